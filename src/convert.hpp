@@ -1,0 +1,22 @@
+#ifndef PALRAMP_CONVERT_HPP
+#define PALRAMP_CONVERT_HPP
+
+#include <cstdio>
+
+namespace palramp {
+
+// Exit statuses: a failure anywhere (open, read, close, write) is 255, never a message.
+inline constexpr int status_ok = 0;
+inline constexpr int status_failed = 255;
+
+// Writes one "%d," word per 3-byte record of f to out; a short last record is
+// completed with zero fields. Returns false when a read or a write failed.
+bool convert(std::FILE* f, std::FILE* out);
+
+// The whole run over an opened input: convert, close f, flush out. Returns the
+// exit status. f is closed in every case.
+int run(std::FILE* f, std::FILE* out);
+
+} // namespace palramp
+
+#endif

@@ -1,0 +1,54 @@
+#include "colour_word.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using palramp::pack_colour_word;
+using palramp::scale_component;
+
+static_assert(scale_component(-1) == 0, "a missing component is a zero field, not -1");
+static_assert(scale_component(254) == 30 && scale_component(255) == 31, "truncation, not rounding");
+static_assert(pack_colour_word(0x80, 0x40, 0xFF) == 31983);
+
+struct word_case {
+    int r, g, b;
+    int word;
+};
+
+TEST(ColourWord, TellingCases)
+{
+    const word_case cases[] = {
+        {0, 0, 0, 0},
+        {255, 255, 255, 32767},
+        {255, 0, 0, 31},
+        {0, 255, 0, 992},
+        {0, 0, 255, 31744},
+        {128, 128, 128, 15855},
+        {8, 9, 254, 30752},   // fields 0, 1, 30: truncation at both ends
+        {200, -1, -1, 24},    // a record cut short after red
+        {10, 20, -1, 65},     // ... and after green
+        {-1, -1, -1, 0},
+        {124, 131, 247, 15 + (15 << 5) + (30 << 10)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pack_colour_word(c.r, c.g, c.b), c.word) << c.r << ' ' << c.g << ' ' << c.b;
+    }
+}
+
+TEST(ColourWord, EveryComponentMatchesTheIntegerQuotient)
+{
+    for (int x = -1; x <= 255; ++x) {
+        // C++ integer division truncates toward zero, so -31 / 255 is 0.
+        const int expected = 31 * x / 255;
+        ASSERT_EQ(scale_component(x), expected) << x;
+        for (const int word : {pack_colour_word(x, 0, 0), pack_colour_word(0, x, 0),
+                               pack_colour_word(0, 0, x), pack_colour_word(x, x, x)}) {
+            ASSERT_GE(word, 0) << x;
+            ASSERT_LE(word, 32767) << x;
+        }
+        EXPECT_EQ(pack_colour_word(x, x, x), expected * (1 + 32 + 1024)) << x;
+    }
+}
+
+} // namespace

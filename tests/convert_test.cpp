@@ -1,0 +1,74 @@
+#include "convert.hpp"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "streams.hpp"
+
+namespace {
+
+using streams::expected_text;
+
+struct outcome {
+    std::string text;
+    int status;
+};
+
+outcome run_over(streams::source& in, streams::sink& out)
+{
+    FILE* f = streams::open_source(in);
+    FILE* o = streams::open_sink(out);
+    const int status = palramp::run(f, o);
+    std::fclose(o);
+    EXPECT_TRUE(in.closed);
+    return {out.text, status};
+}
+
+const std::string seven_bytes("\x80\x40\xff\x0a\x14\x1a\x01", 7);
+
+TEST(Run, CleanInputGivesEveryWordAndZero)
+{
+    streams::source in{seven_bytes};
+    streams::sink out;
+    const auto [text, status] = run_over(in, out);
+    EXPECT_EQ(text, "31983,3137,0,");
+    EXPECT_EQ(status, 0);
+}
+
+TEST(Run, ReadFailureAfterAnyByteKeepsTheWordsSoFarAndFails)
+{
+    for (std::size_t k = 0; k <= seven_bytes.size(); ++k) {
+        streams::source in{seven_bytes, k};
+        streams::sink out;
+        const auto [text, status] = run_over(in, out);
+        EXPECT_EQ(text, expected_text(seven_bytes.substr(0, k))) << "read fails after " << k;
+        EXPECT_EQ(status, 255) << "read fails after " << k;
+    }
+}
+
+TEST(Run, FailedCloseFailsButKeepsTheOutput)
+{
+    streams::source in{seven_bytes};
+    in.fail_close = true;
+    streams::sink out;
+    const auto [text, status] = run_over(in, out);
+    EXPECT_EQ(text, "31983,3137,0,");
+    EXPECT_EQ(status, 255);
+}
+
+TEST(Run, FailedWriteFails)
+{
+    const std::string many(3000, '\x7f'); // 1000 words, more than one stdio buffer of text
+    const std::string full = expected_text(many);
+    for (const std::size_t room : {std::size_t{0}, std::size_t{5}, std::size_t{4096}, full.size() - 1}) {
+        streams::source in{many};
+        streams::sink out;
+        out.fail_write_at = room;
+        const auto [text, status] = run_over(in, out);
+        EXPECT_EQ(status, 255) << "output room " << room;
+        EXPECT_EQ(text, full.substr(0, text.size())) << "output room " << room;
+    }
+}
+
+} // namespace

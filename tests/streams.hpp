@@ -1,0 +1,85 @@
+#ifndef PALRAMP_TESTS_STREAMS_HPP
+#define PALRAMP_TESTS_STREAMS_HPP
+
+// Real stdio streams (glibc fopencookie) that fail exactly where a test says:
+// a read after a given number of bytes, the close, or a write past a given
+// number of bytes. The state lives in the test, so it outlives the stream.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include <sys/types.h>
+
+namespace streams {
+
+inline constexpr std::size_t never = std::numeric_limits<std::size_t>::max();
+
+struct source {
+    std::string data;
+    std::size_t fail_read_at = never; // reads fail once this many bytes were delivered
+    bool fail_close = false;
+    std::size_t most_per_read = never; // like a pipe, deliver at most this much per read
+    std::size_t delivered = 0;
+    bool closed = false;
+};
+
+struct sink {
+    std::size_t fail_write_at = never; // writes fail once the text would grow past this
+    std::string text;
+};
+
+inline FILE* open_source(source& s)
+{
+    cookie_io_functions_t io{};
+    io.read = [](void* c, char* buf, std::size_t size) -> ssize_t {
+        auto& s = *static_cast<source*>(c);
+        if (s.delivered == s.fail_read_at) {
+            errno = EIO;
+            return -1;
+        }
+        const std::size_t end = std::min(s.data.size(), s.fail_read_at);
+        const std::size_t n = std::min({size, end - s.delivered, s.most_per_read});
+        std::memcpy(buf, s.data.data() + s.delivered, n);
+        s.delivered += n;
+        return static_cast<ssize_t>(n);
+    };
+    io.close = [](void* c) -> int {
+        auto& s = *static_cast<source*>(c);
+        s.closed = true;
+        if (s.fail_close) {
+            errno = EIO;
+            return -1;
+        }
+        return 0;
+    };
+    return fopencookie(&s, "rb", io);
+}
+
+inline FILE* open_sink(sink& s)
+{
+    cookie_io_functions_t io{};
+    io.write = [](void* c, const char* buf, std::size_t size) -> ssize_t {
+        auto& s = *static_cast<sink*>(c);
+        const std::size_t room = s.fail_write_at - std::min(s.fail_write_at, s.text.size());
+        if (room == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const std::size_t n = std::min(size, room);
+        s.text.append(buf, n);
+        return static_cast<ssize_t>(n);
+    };
+    return fopencookie(&s, "wb", io);
+}
+
+// The text the tool must print for these bytes, built without stdio.
+std::string expected_text(const std::string& bytes);
+
+} // namespace streams
+
+#endif
