@@ -1,0 +1,106 @@
+// The fast loop against the plain per-byte one, over random inputs whose
+// lengths sit on and around the chunk boundaries, with reads that fail at
+// random places and arrive in pieces of random size.
+
+#include <cstddef>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "convert.hpp"
+#include "reference.hpp"
+#include "streams.hpp"
+
+namespace {
+
+using palramp::chunk_bytes;
+
+struct plan {
+    std::string data;
+    std::size_t fail_read_at;
+    std::size_t most_per_read;
+    bool fail_close;
+};
+
+struct outcome {
+    std::string text;
+    int status;
+};
+
+template <typename Run>
+outcome run_with(const plan& p, Run run)
+{
+    streams::source in{p.data, p.fail_read_at, p.fail_close, p.most_per_read};
+    streams::sink out;
+    FILE* o = streams::open_sink(out);
+    const int status = run(streams::open_source(in), o);
+    std::fclose(o);
+    return {out.text, status};
+}
+
+std::vector<std::size_t> lengths(std::mt19937& gen)
+{
+    std::vector<std::size_t> n{0, 1, 2, 3, 4, 5, 6};
+    for (std::size_t k = 1; k <= 3; ++k) {
+        for (std::size_t d = 0; d <= 4; ++d) {
+            n.push_back(k * chunk_bytes + d - 2); // two either side of each boundary
+        }
+    }
+    std::uniform_int_distribution<std::size_t> any(0, 4 * chunk_bytes);
+    for (int i = 0; i < 40; ++i) {
+        n.push_back(any(gen));
+    }
+    return n;
+}
+
+TEST(Differential, FastLoopMatchesThePerByteLoop)
+{
+    std::mt19937 gen(20261222);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const std::size_t pieces[] = {streams::never, 1, 2, 7, 4096, chunk_bytes - 1, chunk_bytes + 1};
+    for (const std::size_t n : lengths(gen)) {
+        plan p{std::string(n, '\0'), streams::never, streams::never, false};
+        for (auto& c : p.data) {
+            c = static_cast<char>(byte(gen));
+        }
+        for (int variant = 0; variant < 4; ++variant) {
+            p.most_per_read = pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(gen)];
+            p.fail_read_at = variant == 0 ? streams::never : std::uniform_int_distribution<std::size_t>(0, n)(gen);
+            p.fail_close = variant == 3;
+            const outcome fast = run_with(p, palramp::run);
+            const outcome plain = run_with(p, reference_run);
+            ASSERT_EQ(fast.status, plain.status) << "length " << n << ", read fails at " << p.fail_read_at;
+            ASSERT_EQ(fast.text, plain.text) << "length " << n << ", read fails at " << p.fail_read_at
+                                             << ", pieces of " << p.most_per_read;
+        }
+    }
+}
+
+TEST(Differential, FailedWriteFailsAtAnyPoint)
+{
+    std::mt19937 gen(7);
+    const std::string data(3 * chunk_bytes + 1, '\x99');
+    std::string full;
+    {
+        streams::sink all;
+        FILE* o = streams::open_sink(all);
+        streams::source in{data};
+        ASSERT_EQ(palramp::run(streams::open_source(in), o), 0);
+        std::fclose(o);
+        full = all.text;
+    }
+    std::uniform_int_distribution<std::size_t> at(0, full.size() - 1);
+    for (int i = 0; i < 50; ++i) {
+        streams::source in{data};
+        streams::sink out;
+        out.fail_write_at = i == 0 ? full.size() - 1 : at(gen);
+        FILE* o = streams::open_sink(out);
+        EXPECT_EQ(palramp::run(streams::open_source(in), o), 255) << "write fails at " << out.fail_write_at;
+        std::fclose(o);
+        EXPECT_EQ(out.text, full.substr(0, out.text.size()));
+    }
+}
+
+} // namespace
