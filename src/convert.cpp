@@ -22,8 +22,9 @@ constexpr part_table part_of(int component)
 {
     part_table t{};
     for (int x = 0; x < 256; ++x) {
-        const int c[3] = {component == 0 ? x : -1, component == 1 ? x : -1, component == 2 ? x : -1};
-        t[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(pack_colour_word(c[0], c[1], c[2]));
+        const auto only = [&](int c) { return c == component ? x : -1; };
+        t[static_cast<std::size_t>(x)]
+            = static_cast<std::uint16_t>(pack_colour_word(only(0), only(1), only(2)));
     }
     return t;
 }
@@ -81,8 +82,8 @@ char* format_records(const unsigned char* in, std::size_t records, char* text)
 
 bool convert(std::FILE* f, std::FILE* out)
 {
-    std::array<unsigned char, chunk_bytes> in;
-    std::array<char, text_capacity> text;
+    std::array<unsigned char, chunk_bytes> in{};
+    std::array<char, text_capacity> text{};
     for (;;) {
         // fread returns less than asked for only at the end of the input or on
         // a read error, and a chunk is a whole number of records, so only the

@@ -23,7 +23,7 @@ inline constexpr auto digit_pairs = [] {
 // loop: for random colours a branch on the length would be unpredictable.
 constexpr int text_size(unsigned w)
 {
-    return 2 + int{w >= 10} + int{w >= 100} + int{w >= 1000} + int{w >= 10000};
+    return 2 + (w >= 10 ? 1 : 0) + (w >= 100 ? 1 : 0) + (w >= 1000 ? 1 : 0) + (w >= 10000 ? 1 : 0);
 }
 
 // The text "0," to "32767," of w held in an integer, so that one 8-byte store
@@ -33,10 +33,8 @@ constexpr int text_size(unsigned w)
 constexpr std::uint64_t text_bytes(unsigned w)
 {
     const unsigned rest = w % 10000;
-    const std::uint64_t padded = std::uint64_t{'0' + w / 10000}
-        | std::uint64_t{digit_pairs[rest / 100]} << 8U
-        | std::uint64_t{digit_pairs[rest % 100]} << 24U
-        | std::uint64_t{','} << 40U;
+    const std::uint64_t padded = std::uint64_t{'0' + w / 10000} | std::uint64_t{digit_pairs[rest / 100]} << 8U
+        | std::uint64_t{digit_pairs[rest % 100]} << 24U | std::uint64_t{','} << 40U;
     return padded >> (8U * static_cast<unsigned>(word_text_max - text_size(w)));
 }
 

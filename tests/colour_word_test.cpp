@@ -25,9 +25,9 @@ TEST(ColourWord, TellingCases)
         {0, 255, 0, 992},
         {0, 0, 255, 31744},
         {128, 128, 128, 15855},
-        {8, 9, 254, 30752},   // fields 0, 1, 30: truncation at both ends
-        {200, -1, -1, 24},    // a record cut short after red
-        {10, 20, -1, 65},     // ... and after green
+        {8, 9, 254, 30752}, // fields 0, 1, 30: truncation at both ends
+        {200, -1, -1, 24},  // a record cut short after red
+        {10, 20, -1, 65},   // ... and after green
         {-1, -1, -1, 0},
         {124, 131, 247, 15 + (15 << 5) + (30 << 10)},
     };
@@ -43,7 +43,7 @@ TEST(ColourWord, EveryComponentMatchesTheIntegerQuotient)
         const int expected = 31 * x / 255;
         ASSERT_EQ(scale_component(x), expected) << x;
         for (const int word : {pack_colour_word(x, 0, 0), pack_colour_word(0, x, 0),
-                               pack_colour_word(0, 0, x), pack_colour_word(x, x, x)}) {
+                 pack_colour_word(0, 0, x), pack_colour_word(x, x, x)}) {
             ASSERT_GE(word, 0) << x;
             ASSERT_LE(word, 32767) << x;
         }

@@ -66,8 +66,10 @@ TEST(Differential, FastLoopMatchesThePerByteLoop)
             c = static_cast<char>(byte(gen));
         }
         for (int variant = 0; variant < 4; ++variant) {
-            p.most_per_read = pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(gen)];
-            p.fail_read_at = variant == 0 ? streams::never : std::uniform_int_distribution<std::size_t>(0, n)(gen);
+            p.most_per_read
+                = pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(gen)];
+            p.fail_read_at
+                = variant == 0 ? streams::never : std::uniform_int_distribution<std::size_t>(0, n)(gen);
             p.fail_close = variant == 3;
             const outcome fast = run_with(p, palramp::run);
             const outcome plain = run_with(p, reference_run);

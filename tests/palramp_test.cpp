@@ -1,17 +1,23 @@
 // The built tool, run as a user runs it: in a fresh directory holding the
 // fixture, with standard output and error captured byte for byte.
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "convert.hpp"
+#include "streams.hpp"
 
 namespace {
 
@@ -38,10 +44,7 @@ protected:
 
     fs::path input() const { return dir_ / "palramp.raw"; }
 
-    void write_input(const std::string& bytes) const
-    {
-        std::ofstream(input(), std::ios::binary) << bytes;
-    }
+    void write_input(const std::string& bytes) const { std::ofstream(input(), std::ios::binary) << bytes; }
 
     result run(out_to where = out_to::pipe, const std::vector<std::string>& args = {}) const;
 
@@ -73,6 +76,11 @@ result Tool::run(out_to where, const std::vector<std::string>& args) const
         ADD_FAILURE() << "pipe";
         return {};
     }
+    const bool reader_gone = where == out_to::gone_reader || where == out_to::gone_reader_sigpipe_ignored;
+    if (reader_gone) {
+        // Before the fork, so that no process ever holds the read end.
+        close(out[0]);
+    }
     std::vector<char*> argv{const_cast<char*>(PALRAMP_BINARY)};
     for (const auto& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -97,12 +105,13 @@ result Tool::run(out_to where, const std::vector<std::string>& args) const
             break;
         case out_to::gone_reader:
         case out_to::gone_reader_sigpipe_ignored:
-            close(out[0]);
             dup2(out[1], 1);
             std::signal(SIGPIPE, where == out_to::gone_reader ? SIG_DFL : SIG_IGN);
             break;
         }
-        close(out[0]);
+        if (!reader_gone) {
+            close(out[0]);
+        }
         close(out[1]);
         close(err[0]);
         close(err[1]);
@@ -112,7 +121,7 @@ result Tool::run(out_to where, const std::vector<std::string>& args) const
     close(out[1]);
     close(err[1]);
     result r;
-    r.out = drain(out[0]);
+    r.out = reader_gone ? "" : drain(out[0]);
     r.err = drain(err[0]);
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
@@ -155,7 +164,7 @@ TEST_F(Tool, IgnoresArguments)
 {
     write_input("\x10\x20\x30\x40");
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"other.raw"}, {"-h"}, {"--version", "x", ""}}) {
+        {std::vector<std::string>{"other.raw"}, {"-h"}, {"--version", "x", ""}}) {
         const result r = run(out_to::pipe, args);
         EXPECT_EQ(r.out, "5217,7,");
         EXPECT_EQ(r.err, "");
@@ -180,12 +189,90 @@ TEST_F(Tool, DirectoryInPlaceOfTheFileIsAReadFailure)
     EXPECT_EQ(r.status, 255);
 }
 
-TEST_F(Tool, UnwritableOutputFails)
+TEST_F(Tool, DanglingLinkIsAMissingFile)
 {
-    write_input("\xff\xff\xff\x80\x40\xff");
-    const result r = run(out_to::dev_full);
+    fs::create_symlink(dir_ / "nowhere.raw", input());
+    const result r = run();
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 255);
+}
+
+TEST_F(Tool, FollowsASymbolicLink)
+{
+    fs::create_directory(dir_ / "palettes");
+    std::ofstream(dir_ / "palettes" / "sky.raw", std::ios::binary) << "\x10\x20\x30\x40";
+    fs::create_symlink("palettes/sky.raw", input());
+    const result r = run();
+    EXPECT_EQ(r.out, "5217,7,");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Tool, ReadsANamedPipeFedAFewBytesAtATime)
+{
+    std::string bytes;
+    for (int i = 0; i < 100; ++i) {
+        bytes += static_cast<char>(i * 37);
+    }
+    ASSERT_EQ(mkfifo(input().c_str(), 0600), 0);
+    std::thread writer([&] {
+        const int fd = open(input().c_str(), O_WRONLY);
+        for (std::size_t at = 0; fd >= 0 && at < bytes.size(); at += 4) {
+            const std::size_t n = std::min<std::size_t>(4, bytes.size() - at);
+            if (write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n)) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        close(fd);
+    });
+    const result r = run();
+    writer.join();
+    EXPECT_EQ(r.out, streams::expected_text(bytes));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Tool, UnwritableOutputFails)
+{
+    struct out_case {
+        const char* name;
+        out_to where;
+    };
+    const out_case outs[] = {
+        {"/dev/full", out_to::dev_full},
+        {"closed", out_to::closed},
+        {"pipe without a reader, SIGPIPE ignored", out_to::gone_reader_sigpipe_ignored},
+    };
+    // One word, and more than a chunk, so that the failure comes both at the
+    // final flush and in the middle of the run.
+    for (const std::string& bytes :
+        {std::string("\x80\x40\xff"), std::string(3 * palramp::chunk_bytes + 1, '\x55')}) {
+        write_input(bytes);
+        for (const auto& o : outs) {
+            const result r = run(o.where);
+            EXPECT_EQ(r.err, "") << o.name;
+            EXPECT_EQ(r.status, 255) << o.name << ", " << bytes.size() << " bytes";
+        }
+    }
+}
+
+TEST_F(Tool, PipeWithoutAReaderEndsTheToolBySigpipe)
+{
+    write_input(std::string(3 * palramp::chunk_bytes, '\x55'));
+    const result r = run(out_to::gone_reader);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.signal, SIGPIPE);
+}
+
+TEST_F(Tool, NothingToWriteToAClosedOutputIsNoFailure)
+{
+    write_input("");
+    const result r = run(out_to::closed);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
 }
 
 } // namespace

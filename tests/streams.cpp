@@ -6,9 +6,8 @@ namespace streams {
 
 std::string expected_text(const std::string& bytes)
 {
-    const auto at = [&](std::size_t i) {
-        return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : -1;
-    };
+    const auto at
+        = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : -1; };
     std::string text;
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
         text += std::to_string(palramp::pack_colour_word(at(i), at(i + 1), at(i + 2))) + ',';
