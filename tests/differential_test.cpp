@@ -97,7 +97,7 @@ TEST(Differential, FailedWriteFailsAtAnyPoint)
     for (int i = 0; i < 50; ++i) {
         streams::source in{data};
         streams::sink out;
-        out.fail_write_at = i == 0 ? full.size() - 1 : at(gen);
+        out.fail_write_at = i == 0 ? 0 : i == 1 ? full.size() - 1 : at(gen);
         FILE* o = streams::open_sink(out);
         EXPECT_EQ(palramp::run(streams::open_source(in), o), 255) << "write fails at " << out.fail_write_at;
         std::fclose(o);

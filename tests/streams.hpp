@@ -67,8 +67,10 @@ inline FILE* open_sink(sink& s)
         auto& s = *static_cast<sink*>(c);
         const std::size_t room = s.fail_write_at - std::min(s.fail_write_at, s.text.size());
         if (room == 0) {
+            // 0, not -1: glibc takes a negative result as a byte count and
+            // reads past the caller's buffer.
             errno = ENOSPC;
-            return -1;
+            return 0;
         }
         const std::size_t n = std::min(size, room);
         s.text.append(buf, n);
