@@ -47,6 +47,20 @@ TEST(Run, ReadFailureAfterAnyByteKeepsTheWordsSoFarAndFails)
     }
 }
 
+TEST(Run, InputEndsAtAFailedReadEvenIfLaterReadsWouldSucceed)
+{
+    const std::string data(2 * palramp::chunk_bytes, '\x40');
+    for (const std::size_t k : {std::size_t{5}, palramp::chunk_bytes - 2, palramp::chunk_bytes - 1,
+             palramp::chunk_bytes, palramp::chunk_bytes + 1}) {
+        streams::source in{data, k};
+        in.fail_once = true;
+        streams::sink out;
+        const auto [text, status] = run_over(in, out);
+        EXPECT_EQ(text, expected_text(data.substr(0, k))) << "read fails once after " << k;
+        EXPECT_EQ(status, 255) << "read fails once after " << k;
+    }
+}
+
 TEST(Run, FailedCloseFailsButKeepsTheOutput)
 {
     streams::source in{seven_bytes};

@@ -24,6 +24,7 @@ struct source {
     std::size_t fail_read_at = never; // reads fail once this many bytes were delivered
     bool fail_close = false;
     std::size_t most_per_read = never; // like a pipe, deliver at most this much per read
+    bool fail_once = false;            // a transient failure: later reads go on
     std::size_t delivered = 0;
     bool closed = false;
 };
@@ -39,6 +40,9 @@ inline FILE* open_source(source& s)
     io.read = [](void* c, char* buf, std::size_t size) -> ssize_t {
         auto& s = *static_cast<source*>(c);
         if (s.delivered == s.fail_read_at) {
+            if (s.fail_once) {
+                s.fail_read_at = never;
+            }
             errno = EIO;
             return -1;
         }
