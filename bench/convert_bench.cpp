@@ -1,5 +1,6 @@
 // In-process conversion speed, in input bytes per second, for a palette-sized
-// input, a medium one and a large one.
+// input, a medium one and a large one, read from a real file as the tool reads
+// palramp.raw.
 
 #include <cstdio>
 #include <random>
@@ -18,16 +19,17 @@ void convert_random(benchmark::State& state)
     for (auto& b : bytes) {
         b = static_cast<unsigned char>(gen());
     }
+    std::FILE* f = std::tmpfile();
     std::FILE* out = std::fopen("/dev/null", "wb");
-    if (out == nullptr) {
-        state.SkipWithError("cannot open /dev/null");
+    if (f == nullptr || out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+        state.SkipWithError("cannot set up the input and output files");
         return;
     }
     for (auto _ : state) {
-        std::FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
+        std::rewind(f);
         benchmark::DoNotOptimize(palramp::convert(f, out));
-        std::fclose(f);
     }
+    std::fclose(f);
     std::fclose(out);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
