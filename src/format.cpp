@@ -150,21 +150,41 @@ __attribute__((target("ssse3"))) inline __m128i component(const block& in, std::
         _mm_shuffle_epi8(in.c, load(m[2].data())));
 }
 
-// The words of eight records from their components, one per 16-bit lane. For
-// every byte x, 31 x / 255 truncated is exactly the high half of x * 7968.
+// For every byte x, 31 x / 255 truncated is exactly the high half of x * 7968,
+// and 10 goes into any word exactly as often as the high half of w * 0xCCCD
+// shifted right by 3 says.
+constexpr unsigned scale_factor = 7968;
+constexpr unsigned tenth_factor = 0xCCCD;
+constexpr bool vector_arithmetic_exact()
+{
+    for (unsigned x = 0; x < 256; ++x) {
+        const unsigned f = x * scale_factor >> 16U;
+        if (f != red[x] || f << 5U != green[x] || f << 10U != blue[x]) {
+            return false;
+        }
+    }
+    for (unsigned w = 0; w < 32768; ++w) {
+        if ((w * tenth_factor >> 16U >> 3U) != w / 10) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(vector_arithmetic_exact());
+
+// The words of eight records from their components, one per 16-bit lane.
 __attribute__((target("ssse3"))) inline __m128i words(__m128i r, __m128i g, __m128i b)
 {
-    const __m128i scale = _mm_set1_epi16(7968);
+    const __m128i scale = _mm_set1_epi16(static_cast<short>(scale_factor));
     const __m128i fr = _mm_mulhi_epu16(r, scale);
     const __m128i fg = _mm_slli_epi16(_mm_mulhi_epu16(g, scale), 5);
     const __m128i fb = _mm_slli_epi16(_mm_mulhi_epu16(b, scale), 10);
     return _mm_or_si128(fr, _mm_or_si128(fg, fb));
 }
 
-// Exact for every 16-bit x.
 __attribute__((target("ssse3"))) inline __m128i div10(__m128i x)
 {
-    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0xCCCD))), 3);
+    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(tenth_factor))), 3);
 }
 
 // Eight words as four pairs of padded texts, "ddddd," in bytes 0-5 and 8-13
