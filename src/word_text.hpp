@@ -9,8 +9,7 @@ namespace palramp {
 // The longest text of a word: "32767,".
 inline constexpr int word_text_max = 6;
 
-// Two digits per entry, first digit in the low byte: integer division is slow,
-// so the digits come out a pair at a time.
+// Two digits per entry, first digit in the low byte.
 inline constexpr auto digit_pairs = [] {
     std::array<std::uint16_t, 100> pairs{};
     for (unsigned i = 0; i < pairs.size(); ++i) {
