@@ -20,13 +20,7 @@ namespace {
 
 enum class failure { none, read, close, write };
 
-struct outcome {
-    std::string text;
-    int status;
-};
-
-template <typename Run>
-outcome run_with(const std::string& data, failure fail, std::size_t at, Run run)
+streams::outcome run_with(const std::string& data, failure fail, std::size_t at, streams::run_function run)
 {
     streams::source in{data};
     in.fail_read_at = fail == failure::read ? at : streams::never;
@@ -34,10 +28,7 @@ outcome run_with(const std::string& data, failure fail, std::size_t at, Run run)
     in.most_per_read = 1 + at % 5000; // pieces of every size, as a pipe delivers them
     streams::sink out;
     out.fail_write_at = fail == failure::write ? at : streams::never;
-    FILE* o = streams::open_sink(out);
-    const int status = run(streams::open_source(in), o);
-    std::fclose(o);
-    return {out.text, status};
+    return streams::run_over(in, out, run);
 }
 
 // The two formatters must agree on every whole record, whichever of them the
@@ -72,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::string data(reinterpret_cast<const char*>(bytes) + 4, size - 4);
 
     check_formatters_agree(data);
-    const outcome fast = run_with(data, fail, at, palramp::run);
-    const outcome plain = run_with(data, fail, at, reference_run);
+    const streams::outcome fast = run_with(data, fail, at, palramp::run);
+    const streams::outcome plain = run_with(data, fail, at, reference_run);
     if (fast.status != plain.status) {
         std::abort();
     }

@@ -10,19 +10,11 @@ namespace {
 
 using streams::expected_text;
 
-struct outcome {
-    std::string text;
-    int status;
-};
-
-outcome run_over(streams::source& in, streams::sink& out)
+streams::outcome run_over(streams::source& in, streams::sink& out)
 {
-    FILE* f = streams::open_source(in);
-    FILE* o = streams::open_sink(out);
-    const int status = palramp::run(f, o);
-    std::fclose(o);
+    const streams::outcome result = streams::run_over(in, out, palramp::run);
     EXPECT_TRUE(in.closed);
-    return {out.text, status};
+    return result;
 }
 
 const std::string seven_bytes("\x80\x40\xff\x0a\x14\x1a\x01", 7);

@@ -24,20 +24,11 @@ struct plan {
     bool fail_close;
 };
 
-struct outcome {
-    std::string text;
-    int status;
-};
-
-template <typename Run>
-outcome run_with(const plan& p, Run run)
+streams::outcome run_with(const plan& p, streams::run_function run)
 {
     streams::source in{p.data, p.fail_read_at, p.fail_close, p.most_per_read};
     streams::sink out;
-    FILE* o = streams::open_sink(out);
-    const int status = run(streams::open_source(in), o);
-    std::fclose(o);
-    return {out.text, status};
+    return streams::run_over(in, out, run);
 }
 
 std::vector<std::size_t> lengths(std::mt19937& gen)
@@ -71,8 +62,8 @@ TEST(Differential, FastLoopMatchesThePerByteLoop)
             p.fail_read_at
                 = variant == 0 ? streams::never : std::uniform_int_distribution<std::size_t>(0, n)(gen);
             p.fail_close = variant == 3;
-            const outcome fast = run_with(p, palramp::run);
-            const outcome plain = run_with(p, reference_run);
+            const streams::outcome fast = run_with(p, palramp::run);
+            const streams::outcome plain = run_with(p, reference_run);
             ASSERT_EQ(fast.status, plain.status) << "length " << n << ", read fails at " << p.fail_read_at;
             ASSERT_EQ(fast.text, plain.text) << "length " << n << ", read fails at " << p.fail_read_at
                                              << ", pieces of " << p.most_per_read;
@@ -84,24 +75,15 @@ TEST(Differential, FailedWriteFailsAtAnyPoint)
 {
     std::mt19937 gen(7);
     const std::string data(3 * chunk_bytes + 1, '\x99');
-    std::string full;
-    {
-        streams::sink all;
-        FILE* o = streams::open_sink(all);
-        streams::source in{data};
-        ASSERT_EQ(palramp::run(streams::open_source(in), o), 0);
-        std::fclose(o);
-        full = all.text;
-    }
+    const std::string full = streams::expected_text(data);
     std::uniform_int_distribution<std::size_t> at(0, full.size() - 1);
     for (int i = 0; i < 50; ++i) {
         streams::source in{data};
         streams::sink out;
         out.fail_write_at = i == 0 ? 0 : i == 1 ? full.size() - 1 : at(gen);
-        FILE* o = streams::open_sink(out);
-        EXPECT_EQ(palramp::run(streams::open_source(in), o), 255) << "write fails at " << out.fail_write_at;
-        std::fclose(o);
-        EXPECT_EQ(out.text, full.substr(0, out.text.size()));
+        const auto [text, status] = streams::run_over(in, out, palramp::run);
+        EXPECT_EQ(status, 255) << "write fails at " << out.fail_write_at;
+        EXPECT_EQ(text, full.substr(0, text.size())) << "write fails at " << out.fail_write_at;
     }
 }
 

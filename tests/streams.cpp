@@ -15,4 +15,12 @@ std::string expected_text(const std::string& bytes)
     return text;
 }
 
+outcome run_over(source& in, sink& out, run_function run)
+{
+    FILE* o = open_sink(out);
+    const int status = run(open_source(in), o);
+    std::fclose(o);
+    return {out.text, status};
+}
+
 } // namespace streams

@@ -86,6 +86,16 @@ inline FILE* open_sink(sink& s)
 // The text the tool must print for these bytes, built without stdio.
 std::string expected_text(const std::string& bytes);
 
+struct outcome {
+    std::string text;
+    int status;
+};
+
+// A whole run (the tool's, or the reference's) from in to out over real
+// streams: its exit status and the text that got out.
+using run_function = int (*)(std::FILE* f, std::FILE* out);
+outcome run_over(source& in, sink& out, run_function run);
+
 } // namespace streams
 
 #endif
