@@ -13,8 +13,9 @@ inline constexpr int status_failed = 255;
 // The input is read in chunks of a whole number of 3-byte records, enough that
 // the cost of each read and write call vanishes. The text of a chunk, at most
 // 48 KiB, still goes into a pipe (64 KiB on Linux) without blocking midway.
+inline constexpr std::size_t record_size = 3;
 inline constexpr std::size_t records_per_chunk = 1U << 13U;
-inline constexpr std::size_t chunk_bytes = records_per_chunk * 3;
+inline constexpr std::size_t chunk_bytes = records_per_chunk * record_size;
 
 // Writes one "%d," word per 3-byte record of f to out; a short last record is
 // completed with zero fields. Returns false when a read or a write failed.

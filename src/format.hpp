@@ -5,9 +5,9 @@
 
 #include <cstddef>
 
-namespace palramp {
+#include "convert.hpp"
 
-inline constexpr std::size_t record_size = 3;
+namespace palramp {
 
 // The formatters write whole vector or 8-byte stores, of which only the text
 // counts, so a text buffer needs this much room past the end of its text.

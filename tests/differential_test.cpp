@@ -17,16 +17,10 @@ namespace {
 
 using palramp::chunk_bytes;
 
-struct plan {
-    std::string data;
-    std::size_t fail_read_at;
-    std::size_t most_per_read;
-    bool fail_close;
-};
-
-streams::outcome run_with(const plan& p, streams::run_function run)
+// Each run gets a fresh copy of the plan's stream, so both loops see the same.
+streams::outcome run_with(const streams::source& plan, streams::run_function run)
 {
-    streams::source in{p.data, p.fail_read_at, p.fail_close, p.most_per_read};
+    streams::source in = plan;
     streams::sink out;
     return streams::run_over(in, out, run);
 }
@@ -52,7 +46,7 @@ TEST(Differential, FastLoopMatchesThePerByteLoop)
     std::uniform_int_distribution<int> byte(0, 255);
     const std::size_t pieces[] = {streams::never, 1, 2, 7, 4096, chunk_bytes - 1, chunk_bytes + 1};
     for (const std::size_t n : lengths(gen)) {
-        plan p{std::string(n, '\0'), streams::never, streams::never, false};
+        streams::source p{std::string(n, '\0')};
         for (auto& c : p.data) {
             c = static_cast<char>(byte(gen));
         }
