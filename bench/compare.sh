@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-release"
 runs=${1:-21}
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPALRAMP_BENCH=ON >/dev/null
 cmake --build "$build" --target palramp palramp_baseline >/dev/null
 
 work=$(mktemp -d)

@@ -8,13 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "convert.hpp"
-#include "format.hpp"
 #include "reference.hpp"
 #include "streams.hpp"
-#include "word_text.hpp"
 
 namespace {
 
@@ -31,26 +28,6 @@ streams::outcome run_with(const std::string& data, failure fail, std::size_t at,
     return streams::run_over(in, out, run);
 }
 
-// The two formatters must agree on every whole record, whichever of them the
-// conversion picks on this machine.
-void check_formatters_agree(const std::string& data)
-{
-    if (palramp::best_formatter() != palramp::format_records_vector) {
-        return;
-    }
-    const std::size_t records = data.size() / palramp::record_size;
-    const auto* in = reinterpret_cast<const unsigned char*>(data.data());
-    std::vector<char> a(records * palramp::word_text_max + palramp::text_overhang);
-    std::vector<char> b(a.size());
-    const char* const a_end = palramp::format_records_portable(in, records, a.data());
-    const char* const b_end = palramp::format_records_vector(in, records, b.data());
-    const char* const a_begin = a.data();
-    const char* const b_begin = b.data();
-    if (std::string(a_begin, a_end) != std::string(b_begin, b_end)) {
-        std::abort();
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
@@ -62,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::size_t at = bytes[1] | std::size_t{bytes[2]} << 8U | std::size_t{bytes[3]} << 16U;
     const std::string data(reinterpret_cast<const char*>(bytes) + 4, size - 4);
 
-    check_formatters_agree(data);
     const streams::outcome fast = run_with(data, fail, at, palramp::run);
     const streams::outcome plain = run_with(data, fail, at, reference_run);
     if (fast.status != plain.status) {

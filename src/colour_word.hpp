@@ -5,6 +5,13 @@
 
 namespace palramp {
 
+// Where the green and blue fields start; red starts at bit 0.
+inline constexpr int green_shift = 5;
+inline constexpr int blue_shift = 10;
+
+// Bit 15 is always clear, so there are this many words, 0 to 32767.
+inline constexpr unsigned word_count = 1U << 15U;
+
 // x is a byte 0-255, or -1 where the input ran out. Truncation, not rounding:
 // only 255 reaches the top field 31, and -1 (about -0.12) truncates to 0, so a
 // missing component contributes a zero field. Single precision is exact here:
@@ -16,7 +23,7 @@ constexpr int scale_component(int x)
 
 constexpr int pack_colour_word(int r, int g, int b)
 {
-    return scale_component(r) + (scale_component(g) << 5) + (scale_component(b) << 10);
+    return scale_component(r) + (scale_component(g) << green_shift) + (scale_component(b) << blue_shift);
 }
 
 } // namespace palramp

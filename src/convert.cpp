@@ -1,6 +1,7 @@
 #include "convert.hpp"
 
 #include <array>
+#include <cerrno>
 
 #include "colour_word.hpp"
 #include "format.hpp"
@@ -14,6 +15,19 @@ namespace {
 static_assert(scale_component(-1) == scale_component(0));
 
 constexpr std::size_t text_capacity = records_per_chunk * word_text_max + text_overhang;
+
+// The last words can sit in out's buffer, so only the flush tells whether they
+// were written at all, and on network and FUSE file systems a write can fail
+// only when the file is closed. An output that was never open fails its close
+// with EBADF; that is no error when nothing had to be written to it, since
+// any write would have failed first.
+bool close_output(std::FILE* out)
+{
+    const bool written = std::fflush(out) == 0 && std::ferror(out) == 0;
+    errno = 0;
+    const bool closed = std::fclose(out) == 0 || errno == EBADF;
+    return written && closed;
+}
 
 } // namespace
 
@@ -47,10 +61,9 @@ int run(std::FILE* f, std::FILE* out)
 {
     bool ok = convert(f, out);
     // A read error must not pass as a clean end of input, and a close can fail
-    // on its own. The last words can sit in out's buffer, so only the flush
-    // tells whether they were written at all.
+    // on its own.
     ok = std::fclose(f) == 0 && ok;
-    ok = std::fflush(out) == 0 && std::ferror(out) == 0 && ok;
+    ok = close_output(out) && ok;
     return ok ? status_ok : status_failed;
 }
 

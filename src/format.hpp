@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "convert.hpp"
+#include "record.hpp"
 
 namespace palramp {
 
@@ -14,13 +14,41 @@ namespace palramp {
 inline constexpr std::size_t text_overhang = 16;
 
 // Formats `records` whole records from in into text and returns the end of the
-// text. Both give the same text for every input.
-char* format_records_portable(const unsigned char* in, std::size_t records, char* text);
-char* format_records_vector(const unsigned char* in, std::size_t records, char* text);
+// text. Every formatter gives the same text for every input.
+using formatter = char* (*)(const unsigned char* in, std::size_t records, char* text);
 
-// The vector form where this processor has it, else the portable one.
-using formatter = char* (*)(const unsigned char*, std::size_t, char*);
-formatter best_formatter();
+struct kernel {
+    const char* name;
+    formatter format;
+    bool (*supported)(); // whether this processor can run it
+};
+
+class kernel_list {
+public:
+    constexpr kernel_list(const kernel* first, const kernel* last)
+        : first_(first)
+        , last_(last)
+    {
+    }
+    [[nodiscard]] constexpr const kernel* begin() const { return first_; }
+    [[nodiscard]] constexpr const kernel* end() const { return last_; }
+
+private:
+    const kernel* first_;
+    const kernel* last_;
+};
+
+// Every kernel in this build, best first; the portable one comes last and runs
+// on any processor.
+kernel_list kernels();
+
+// The first kernel that this processor can run.
+const kernel& best_kernel();
+
+inline formatter best_formatter()
+{
+    return best_kernel().format;
+}
 
 } // namespace palramp
 

@@ -4,16 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "expected.hpp"
 #include "streams.hpp"
 
 namespace {
-
-using streams::expected_text;
 
 streams::outcome run_over(streams::source& in, streams::sink& out)
 {
     const streams::outcome result = streams::run_over(in, out, palramp::run);
     EXPECT_TRUE(in.closed);
+    EXPECT_TRUE(out.closed);
     return result;
 }
 
@@ -53,14 +53,16 @@ TEST(Run, InputEndsAtAFailedReadEvenIfLaterReadsWouldSucceed)
     }
 }
 
-TEST(Run, FailedCloseFailsButKeepsTheOutput)
+TEST(Run, FailedCloseOfEitherStreamFailsButKeepsTheOutput)
 {
-    streams::source in{seven_bytes};
-    in.fail_close = true;
-    streams::sink out;
-    const auto [text, status] = run_over(in, out);
-    EXPECT_EQ(text, "31983,3137,0,");
-    EXPECT_EQ(status, 255);
+    for (const bool input : {true, false}) {
+        streams::source in{seven_bytes};
+        streams::sink out;
+        (input ? in.fail_close : out.fail_close) = true;
+        const auto [text, status] = run_over(in, out);
+        EXPECT_EQ(text, "31983,3137,0,") << (input ? "input" : "output");
+        EXPECT_EQ(status, 255) << (input ? "input" : "output");
+    }
 }
 
 TEST(Run, FailedWriteFails)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "convert.hpp"
+#include "expected.hpp"
 #include "reference.hpp"
 #include "streams.hpp"
 
@@ -69,7 +70,7 @@ TEST(Differential, FailedWriteFailsAtAnyPoint)
 {
     std::mt19937 gen(7);
     const std::string data(3 * chunk_bytes + 1, '\x99');
-    const std::string full = streams::expected_text(data);
+    const std::string full = expected_text(data);
     std::uniform_int_distribution<std::size_t> at(0, full.size() - 1);
     for (int i = 0; i < 50; ++i) {
         streams::source in{data};

@@ -1,68 +1,87 @@
-// The portable and the vector formatter, each against text built without
-// either: every word, every count of records left over after the vector
-// groups, and nothing written past the room a text buffer keeps for it.
+// Every kernel this processor can run, each against text built without any of
+// them: every word, adjacent words of every pair of lengths, every count of
+// records left over after a vector group, and nothing written past the room
+// a text buffer keeps for it. A new kernel is tested by adding it to the list
+// in format.cpp.
 
 #include "format.hpp"
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "streams.hpp"
-#include "word_text.hpp"
+#include "expected.hpp"
 
 namespace {
 
-using palramp::formatter;
+using palramp::kernel;
 
-// 32768 records, one for each word in order: each field k comes from the
-// smallest byte that scales to it.
-std::string every_word()
+std::vector<kernel> runnable()
 {
-    const auto byte_for = [](unsigned k) { return static_cast<char>((255 * k + 30) / 31); };
-    std::string in;
-    for (unsigned w = 0; w < 32768; ++w) {
-        in += byte_for(w & 31U);
-        in += byte_for(w >> 5U & 31U);
-        in += byte_for(w >> 10U);
+    std::vector<kernel> k;
+    for (const kernel& each : palramp::kernels()) {
+        if (each.supported()) {
+            k.push_back(each);
+        }
     }
-    return in;
+    return k;
 }
 
 // The formatters may store past the end of the text they write, but never
 // more than text_overhang bytes past it.
-std::string format_with(formatter format, const std::string& in)
+std::string format_with(const kernel& k, const std::string& in)
 {
     const std::size_t records = in.size() / palramp::record_size;
-    const std::size_t room = streams::expected_text(in).size() + palramp::text_overhang;
+    const std::size_t room = expected_text(in).size() + palramp::text_overhang;
     constexpr char untouched = '\x5a';
     std::vector<char> text(room + 64, untouched);
     const char* const begin = text.data();
-    const char* const end = format(reinterpret_cast<const unsigned char*>(in.data()), records, text.data());
+    const char* const end = k.format(reinterpret_cast<const unsigned char*>(in.data()), records, text.data());
     for (std::size_t i = room; i < text.size(); ++i) {
-        EXPECT_EQ(text[i], untouched) << "written past the room at " << i;
+        EXPECT_EQ(text[i], untouched) << k.name << ": written past the room at " << i;
     }
     return std::string(begin, end);
 }
 
-std::vector<std::pair<const char*, formatter>> formatters()
+// The record whose word is w: each field k from the smallest byte that scales to it.
+std::string record_of(unsigned w)
 {
-    std::vector<std::pair<const char*, formatter>> f{{"portable", palramp::format_records_portable}};
-    if (palramp::best_formatter() == palramp::format_records_vector) {
-        f.emplace_back("vector", palramp::format_records_vector);
-    }
-    return f;
+    const auto byte_for = [](unsigned k) { return static_cast<char>((255 * k + 30) / 31); };
+    return {byte_for(w & 31U), byte_for(w >> 5U & 31U), byte_for(w >> 10U)};
 }
 
 TEST(Format, EveryWordComesOutExactly)
 {
     const std::string in = every_word();
-    const std::string expected = streams::expected_text(in);
+    const std::string expected = expected_text(in);
     ASSERT_EQ(expected.substr(0, 8), "0,1,2,3,");
-    for (const auto& [name, format] : formatters()) {
-        EXPECT_TRUE(format_with(format, in) == expected) << name;
+    for (const kernel& k : runnable()) {
+        EXPECT_TRUE(format_with(k, in) == expected) << k.name;
+    }
+}
+
+// Every word is in ascending order above, so a short text never follows a
+// long one there; here every ordered pair of lengths meets, at every place in
+// a vector group.
+TEST(Format, AdjacentWordsOfEveryPairOfLengths)
+{
+    const unsigned of_length[] = {7, 31, 992, 1023, 31744};
+    for (const unsigned a : of_length) {
+        for (const unsigned b : of_length) {
+            std::string in;
+            for (int i = 0; i < 24; ++i) {
+                in += record_of(a) + record_of(b);
+            }
+            const std::string expected = expected_text(in);
+            for (const kernel& k : runnable()) {
+                EXPECT_EQ(format_with(k, in), expected) << k.name << ": " << a << " then " << b;
+                EXPECT_EQ(format_with(k, in.substr(3)), expected_text(in.substr(3)))
+                    << k.name << ": " << b << " then " << a << ", shifted by one";
+            }
+        }
     }
 }
 
@@ -77,12 +96,33 @@ TEST(Format, AnyNumberOfRecordsLeftOver)
             c = static_cast<char>(gen());
         }
         for (const std::string& in : {random, std::string(3 * records, '\0')}) {
-            const std::string expected = streams::expected_text(in);
-            for (const auto& [name, format] : formatters()) {
-                EXPECT_EQ(format_with(format, in), expected) << name << ", " << records << " records";
+            const std::string expected = expected_text(in);
+            for (const kernel& k : runnable()) {
+                EXPECT_EQ(format_with(k, in), expected) << k.name << ", " << records << " records";
             }
         }
     }
+}
+
+TEST(Dispatch, PortableKernelComesLastAndRunsAnywhere)
+{
+    const auto all = palramp::kernels();
+    ASSERT_NE(all.begin(), all.end());
+    EXPECT_STREQ((all.end() - 1)->name, "portable");
+    EXPECT_TRUE((all.end() - 1)->supported());
+}
+
+// Which kernel the run must choose depends on the processor, so the caller
+// that knows the processor says (CI runs this on one with SSSE3, and under an
+// emulated one without it).
+TEST(Dispatch, ChoosesTheKernelThisProcessorCalls)
+{
+    const char* expected = std::getenv("PALRAMP_EXPECTED_KERNEL");
+    if (expected == nullptr || *expected == '\0') {
+        GTEST_SKIP() << "PALRAMP_EXPECTED_KERNEL is not set";
+    }
+    EXPECT_STREQ(palramp::best_kernel().name, expected);
+    EXPECT_EQ(palramp::best_formatter(), palramp::best_kernel().format);
 }
 
 } // namespace

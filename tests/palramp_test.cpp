@@ -1,9 +1,14 @@
 // The built tool, run as a user runs it: in a fresh directory holding the
-// fixture, with standard output and error captured byte for byte.
+// fixture, with standard output and error captured byte for byte. Where the
+// tool is built for another processor, PALRAMP_LAUNCHER names the emulator
+// (and its arguments) that starts it.
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,7 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "convert.hpp"
-#include "streams.hpp"
+#include "expected.hpp"
 
 namespace {
 
@@ -51,6 +56,20 @@ protected:
     fs::path dir_;
 };
 
+std::vector<std::string> command_line(const std::vector<std::string>& args)
+{
+    std::vector<std::string> words;
+    if (const char* launcher = std::getenv("PALRAMP_LAUNCHER")) {
+        std::istringstream split(launcher);
+        for (std::string w; split >> w;) {
+            words.push_back(w);
+        }
+    }
+    words.emplace_back(PALRAMP_BINARY);
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+}
+
 std::string drain(int fd)
 {
     std::string text;
@@ -81,9 +100,10 @@ result Tool::run(out_to where, const std::vector<std::string>& args) const
         // Before the fork, so that no process ever holds the read end.
         close(out[0]);
     }
-    std::vector<char*> argv{const_cast<char*>(PALRAMP_BINARY)};
-    for (const auto& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
+    const std::vector<std::string> words = command_line(args);
+    std::vector<char*> argv;
+    for (const auto& w : words) {
+        argv.push_back(const_cast<char*>(w.c_str()));
     }
     argv.push_back(nullptr);
 
@@ -115,7 +135,7 @@ result Tool::run(out_to where, const std::vector<std::string>& args) const
         close(out[1]);
         close(err[0]);
         close(err[1]);
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -216,8 +236,20 @@ TEST_F(Tool, ReadsANamedPipeFedAFewBytesAtATime)
         bytes += static_cast<char>(i * 37);
     }
     ASSERT_EQ(mkfifo(input().c_str(), 0600), 0);
+    // A blocking open would wait forever for a tool that never opens the
+    // FIFO, so the writer polls for the reader until the tool has exited.
+    std::atomic<bool> tool_exited{false};
     std::thread writer([&] {
-        const int fd = open(input().c_str(), O_WRONLY);
+        int fd = -1;
+        while (fd < 0 && !tool_exited) {
+            fd = open(input().c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        }
         for (std::size_t at = 0; fd >= 0 && at < bytes.size(); at += 4) {
             const std::size_t n = std::min<std::size_t>(4, bytes.size() - at);
             if (write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n)) {
@@ -228,8 +260,9 @@ TEST_F(Tool, ReadsANamedPipeFedAFewBytesAtATime)
         close(fd);
     });
     const result r = run();
+    tool_exited = true;
     writer.join();
-    EXPECT_EQ(r.out, streams::expected_text(bytes));
+    EXPECT_EQ(r.out, expected_text(bytes));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
 }

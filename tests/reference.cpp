@@ -20,5 +20,6 @@ int reference_run(std::FILE* f, std::FILE* out)
     ok = std::ferror(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
     ok = std::fflush(out) == 0 && std::ferror(out) == 0 && ok;
+    ok = std::fclose(out) == 0 && ok;
     return ok ? 0 : 255;
 }

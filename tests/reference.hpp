@@ -4,7 +4,7 @@
 #include <cstdio>
 
 // The whole run written as plainly as possible, one getc per byte and one
-// fprintf per word, for the fast loop to be checked against. Closes f.
+// fprintf per word, for the fast loop to be checked against. Closes f and out.
 int reference_run(std::FILE* f, std::FILE* out);
 
 #endif

@@ -31,7 +31,9 @@ struct source {
 
 struct sink {
     std::size_t fail_write_at = never; // writes fail once the text would grow past this
+    bool fail_close = false;           // as a network file system reports a late write error
     std::string text;
+    bool closed = false;
 };
 
 inline FILE* open_source(source& s)
@@ -80,11 +82,17 @@ inline FILE* open_sink(sink& s)
         s.text.append(buf, n);
         return static_cast<ssize_t>(n);
     };
+    io.close = [](void* c) -> int {
+        auto& s = *static_cast<sink*>(c);
+        s.closed = true;
+        if (s.fail_close) {
+            errno = EIO;
+            return -1;
+        }
+        return 0;
+    };
     return fopencookie(&s, "wb", io);
 }
-
-// The text the tool must print for these bytes, built without stdio.
-std::string expected_text(const std::string& bytes);
 
 struct outcome {
     std::string text;
@@ -92,7 +100,7 @@ struct outcome {
 };
 
 // A whole run (the tool's, or the reference's) from in to out over real
-// streams: its exit status and the text that got out.
+// streams, which the run closes: its exit status and the text that got out.
 using run_function = int (*)(std::FILE* f, std::FILE* out);
 outcome run_over(source& in, sink& out, run_function run);
 

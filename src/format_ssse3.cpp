@@ -1,0 +1,219 @@
+// The formatter for x86-64 processors with SSSE3: sixteen records at a time.
+// Built only where the compiler has the intrinsics and the processor check;
+// the dispatch runs it only where the processor says it has SSSE3.
+
+#include <array>
+#include <cstdint>
+
+#include <tmmintrin.h>
+
+#include "colour_word.hpp"
+#include "kernels.hpp"
+#include "word_text.hpp"
+
+namespace palramp {
+namespace {
+
+// Sixteen records at a time: 48 bytes in, three 16-byte loads.
+constexpr std::size_t group = 16;
+
+using lanes = std::array<std::uint8_t, 16>;
+
+// Shuffle masks that gather component c of the sixteen records out of the
+// 16-byte block b; 0x80 zeroes a lane.
+constexpr lanes gather_mask(int c, int b)
+{
+    lanes m{};
+    for (int j = 0; j < 16; ++j) {
+        const int at = 3 * j + c - 16 * b;
+        m[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(at >= 0 && at < 16 ? at : 0x80);
+    }
+    return m;
+}
+constexpr std::array<std::array<lanes, 3>, 3> gather = [] {
+    std::array<std::array<lanes, 3>, 3> g{};
+    for (int c = 0; c < 3; ++c) {
+        for (int b = 0; b < 3; ++b) {
+            g[static_cast<std::size_t>(c)][static_cast<std::size_t>(b)] = gather_mask(c, b);
+        }
+    }
+    return g;
+}();
+
+// A pair of padded texts, "ddddd," in bytes 0-5 and 8-13 of a register, with
+// za and zb leading zeros: the shuffle that packs the two texts together.
+constexpr std::array<lanes, 25> pack = [] {
+    constexpr auto most = static_cast<std::size_t>(word_text_max);
+    std::array<lanes, 25> p{};
+    for (std::size_t za = 0; za < 5; ++za) {
+        for (std::size_t zb = 0; zb < 5; ++zb) {
+            lanes m{};
+            std::size_t out = 0;
+            for (std::size_t i = za; i < most; ++i) {
+                m[out++] = static_cast<std::uint8_t>(i);
+            }
+            for (std::size_t i = zb; i < most; ++i) {
+                m[out++] = static_cast<std::uint8_t>(8 + i);
+            }
+            while (out < m.size()) {
+                m[out++] = 0x80;
+            }
+            p[5 * za + zb] = m;
+        }
+    }
+    return p;
+}();
+
+__attribute__((target("ssse3"))) inline __m128i load(const void* at)
+{
+    return _mm_loadu_si128(static_cast<const __m128i*>(at));
+}
+
+__attribute__((target("ssse3"))) inline void store16(char* at, __m128i x)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), x);
+}
+
+// The 48 bytes of sixteen records.
+struct block {
+    __m128i a, b, c;
+};
+
+// Component c (0 red, 1 green, 2 blue) of each of the sixteen records.
+__attribute__((target("ssse3"))) inline __m128i component(const block& in, std::size_t c)
+{
+    const auto& m = gather[c];
+    return _mm_or_si128(
+        _mm_or_si128(_mm_shuffle_epi8(in.a, load(m[0].data())), _mm_shuffle_epi8(in.b, load(m[1].data()))),
+        _mm_shuffle_epi8(in.c, load(m[2].data())));
+}
+
+// For every byte x, 31 x / 255 truncated is exactly the high half of x * 7968,
+// and 10 goes into any word exactly as often as the high half of w * 0xCCCD
+// shifted right by 3 says.
+constexpr unsigned scale_factor = 7968;
+constexpr unsigned tenth_factor = 0xCCCD;
+constexpr bool vector_arithmetic_exact()
+{
+    for (int x = 0; x < 256; ++x) {
+        if (static_cast<int>(static_cast<unsigned>(x) * scale_factor >> 16U) != scale_component(x)) {
+            return false;
+        }
+    }
+    for (unsigned w = 0; w < word_count; ++w) {
+        if ((w * tenth_factor >> 16U >> 3U) != w / 10) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(vector_arithmetic_exact());
+
+// The words of eight records from their components, one per 16-bit lane.
+__attribute__((target("ssse3"))) inline __m128i words(__m128i r, __m128i g, __m128i b)
+{
+    const __m128i scale = _mm_set1_epi16(static_cast<short>(scale_factor));
+    const __m128i fr = _mm_mulhi_epu16(r, scale);
+    const __m128i fg = _mm_slli_epi16(_mm_mulhi_epu16(g, scale), green_shift);
+    const __m128i fb = _mm_slli_epi16(_mm_mulhi_epu16(b, scale), blue_shift);
+    return _mm_or_si128(fr, _mm_or_si128(fg, fb));
+}
+
+__attribute__((target("ssse3"))) inline __m128i div10(__m128i x)
+{
+    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(tenth_factor))), 3);
+}
+
+// Eight words as four pairs of padded texts, "ddddd," in bytes 0-5 and 8-13
+// of each register, with, for each pair, its shape (5 za + zb, from the
+// leading zeros of the two) and the length of the two texts together.
+struct texts8 {
+    __m128i p0, p1, p2, p3;
+    std::array<std::int32_t, 4> shapes;
+    std::array<std::int32_t, 4> sizes;
+};
+
+__attribute__((target("ssse3"))) inline texts8 format8(__m128i w)
+{
+    const __m128i q1 = div10(w);
+    const __m128i q2 = div10(q1);
+    const __m128i q3 = div10(q2);
+    const __m128i q4 = div10(q3);
+    const auto digit = [](__m128i x, __m128i q) {
+        return _mm_add_epi16(_mm_sub_epi16(x, _mm_mullo_epi16(q, _mm_set1_epi16(10))), _mm_set1_epi16('0'));
+    };
+    // Two characters per 16-bit lane, the first in the low byte.
+    const __m128i c01
+        = _mm_or_si128(_mm_add_epi16(q4, _mm_set1_epi16('0')), _mm_slli_epi16(digit(q3, q4), 8));
+    const __m128i c23 = _mm_or_si128(digit(q2, q3), _mm_slli_epi16(digit(q1, q2), 8));
+    const __m128i c45 = _mm_or_si128(digit(w, q1), _mm_set1_epi16(static_cast<short>(',' << 8)));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c0123lo = _mm_unpacklo_epi16(c01, c23);
+    const __m128i c0123hi = _mm_unpackhi_epi16(c01, c23);
+    const __m128i c45lo = _mm_unpacklo_epi16(c45, zero);
+    const __m128i c45hi = _mm_unpackhi_epi16(c45, zero);
+
+    // Leading zeros: one for each of 10000, 1000, 100 and 10 that w is below.
+    __m128i z = zero;
+    for (const std::int16_t limit :
+        {std::int16_t{10000}, std::int16_t{1000}, std::int16_t{100}, std::int16_t{10}}) {
+        z = _mm_sub_epi16(z, _mm_cmplt_epi16(w, _mm_set1_epi16(limit)));
+    }
+    texts8 t{_mm_unpacklo_epi32(c0123lo, c45lo), _mm_unpackhi_epi32(c0123lo, c45lo),
+        _mm_unpacklo_epi32(c0123hi, c45hi), _mm_unpackhi_epi32(c0123hi, c45hi), {}, {}};
+    const __m128i shape = _mm_madd_epi16(z, _mm_set1_epi32(0x00010005));
+    const __m128i size
+        = _mm_sub_epi32(_mm_set1_epi32(2 * word_text_max), _mm_madd_epi16(z, _mm_set1_epi32(0x00010001)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t.shapes.data()), shape);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t.sizes.data()), size);
+    return t;
+}
+
+__attribute__((target("ssse3"))) inline char* put(
+    char* text, __m128i pair, std::int32_t shape, std::int32_t size)
+{
+    store16(text, _mm_shuffle_epi8(pair, load(pack[static_cast<std::size_t>(shape)].data())));
+    return text + size;
+}
+
+__attribute__((target("ssse3"))) inline char* put(char* text, const texts8& t)
+{
+    text = put(text, t.p0, t.shapes[0], t.sizes[0]);
+    text = put(text, t.p1, t.shapes[1], t.sizes[1]);
+    text = put(text, t.p2, t.shapes[2], t.sizes[2]);
+    return put(text, t.p3, t.shapes[3], t.sizes[3]);
+}
+
+} // namespace
+
+// The portable loop's work, sixteen records at a time: gather each component
+// of the records, scale and pack them into words, make all five digits of
+// every word, and shuffle out the leading zeros while storing the texts two
+// at a time. Where a chunk ends in fewer than sixteen records, the portable
+// loop does the rest.
+__attribute__((target("ssse3"))) char* format_records_ssse3(
+    const unsigned char* in, std::size_t records, char* text)
+{
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + group <= records; i += group, in += group * record_size) {
+        const block b{load(in), load(in + 16), load(in + 32)};
+        const __m128i r = component(b, 0);
+        const __m128i g = component(b, 1);
+        const __m128i bl = component(b, 2);
+        text = put(text,
+            format8(
+                words(_mm_unpacklo_epi8(r, zero), _mm_unpacklo_epi8(g, zero), _mm_unpacklo_epi8(bl, zero))));
+        text = put(text,
+            format8(
+                words(_mm_unpackhi_epi8(r, zero), _mm_unpackhi_epi8(g, zero), _mm_unpackhi_epi8(bl, zero))));
+    }
+    return format_records_portable(in, records - i, text);
+}
+
+bool ssse3_supported()
+{
+    return static_cast<bool>(__builtin_cpu_supports("ssse3"));
+}
+
+} // namespace palramp

@@ -1,0 +1,27 @@
+#include "expected.hpp"
+
+#include "colour_word.hpp"
+
+std::string expected_text(const std::string& bytes)
+{
+    const auto at
+        = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : -1; };
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        text += std::to_string(palramp::pack_colour_word(at(i), at(i + 1), at(i + 2))) + ',';
+    }
+    return text;
+}
+
+std::string every_word()
+{
+    // Each field k from the smallest byte that scales to it.
+    const auto byte_for = [](unsigned k) { return static_cast<char>((255 * k + 30) / 31); };
+    std::string in;
+    for (unsigned w = 0; w < palramp::word_count; ++w) {
+        in += byte_for(w & 31U);
+        in += byte_for(w >> 5U & 31U);
+        in += byte_for(w >> 10U);
+    }
+    return in;
+}
