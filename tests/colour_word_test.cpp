@@ -51,4 +51,25 @@ TEST(ColourWord, EveryComponentMatchesTheIntegerQuotient)
     }
 }
 
+// The smallest byte of field k is ceil(255 k / 31); the byte below it gives
+// k - 1. Expansions of a 5-bit field to a byte that the README recommends must
+// come back as the same field, and the common k << 3 comes back one darker.
+TEST(ColourWord, WhichExpansionsOfAFieldComeBack)
+{
+    for (int k = 0; k < 32; ++k) {
+        const int smallest = (255 * k + 30) / 31;
+        EXPECT_EQ(scale_component(smallest), k) << k;
+        if (k > 0) {
+            EXPECT_EQ(scale_component(smallest - 1), k - 1) << k;
+            EXPECT_EQ(scale_component(k << 3), k - 1) << "k << 3, k = " << k;
+        }
+        EXPECT_EQ(scale_component(k << 3 | 7), k) << "k << 3 | 7, k = " << k;
+    }
+    // Repeating the top bits (k << 3 | k >> 2) and rounding 255 k / 31 both
+    // lose some fields, the first of them 1.
+    EXPECT_EQ(scale_component(1 << 3 | 1 >> 2), 0);
+    EXPECT_EQ(scale_component((255 * 1 + 15) / 31), 0);
+    EXPECT_EQ(scale_component(16 << 3 | 16 >> 2), 16);
+}
+
 } // namespace

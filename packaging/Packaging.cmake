@@ -1,0 +1,47 @@
+# The manual page, the documentation files and the Debian package. The
+# version is the project's, written into the page and the changelog here.
+
+set(PALRAMP_MAINTAINER "The palramp authors <palramp@example.org>"
+  CACHE STRING "Maintainer named in the package and its changelog")
+
+configure_file(${PROJECT_SOURCE_DIR}/palramp.1.in ${PROJECT_BINARY_DIR}/palramp.1 @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+
+# Debian wants both compressed with gzip -9n: no name or time in the header,
+# so that the same sources give the same package.
+find_program(PALRAMP_GZIP gzip)
+if(PALRAMP_GZIP)
+  foreach(file palramp.1 changelog)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${file}.gz
+      COMMAND ${PALRAMP_GZIP} -9nc ${file} > ${file}.gz
+      DEPENDS ${PROJECT_BINARY_DIR}/${file}
+      WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+  endforeach()
+  add_custom_target(palramp_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/palramp.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/palramp.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  install(FILES ${PROJECT_BINARY_DIR}/palramp.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_PACKAGE_NAME palramp)
+set(CPACK_PACKAGE_VENDOR "The palramp authors")
+set(CPACK_PACKAGE_CONTACT "${PALRAMP_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert 24-bit colour tables to 15-bit colour words")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Reads palramp.raw, a file of colours of three bytes each (red, green, blue),
+from the current directory and prints each colour as a 15-bit colour word
+(5 bits each of red, green and blue) in decimal, each followed by a comma,
+on one line, ready to be included in a C array initializer. Meant for
+building palettes for 15-bit-colour hardware. Every failure shows in the
+exit status.")
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+include(CPack)
