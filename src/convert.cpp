@@ -3,16 +3,11 @@
 #include <array>
 #include <cerrno>
 
-#include "colour_word.hpp"
 #include "format.hpp"
 #include "word_text.hpp"
 
 namespace palramp {
 namespace {
-
-// A missing component is read as -1, which scales to the same zero field as a
-// 0 byte, so a short last record can be padded with zero bytes.
-static_assert(scale_component(-1) == scale_component(0));
 
 constexpr std::size_t text_capacity = records_per_chunk * word_text_max + text_overhang;
 
@@ -40,12 +35,9 @@ bool convert(std::FILE* f, std::FILE* out)
         // fread returns less than asked for only at the end of the input or on
         // a read error, and a chunk is a whole number of records, so only the
         // last chunk can end inside a record.
-        std::size_t n = std::fread(in.data(), 1, in.size(), f);
+        const std::size_t n = std::fread(in.data(), 1, in.size(), f);
         const bool last = n < in.size();
-        while (n % record_size != 0) {
-            in[n++] = 0;
-        }
-        const char* end = format_records(in.data(), n / record_size, text.data());
+        const char* end = format_records(in.data(), complete_last_record(in.data(), n), text.data());
         const auto size = static_cast<std::size_t>(end - text.data());
         if (std::fwrite(text.data(), 1, size, out) != size) {
             return false;

@@ -2,10 +2,14 @@
 
 #include <array>
 
+#include "colour_word.hpp"
 #include "kernels.hpp"
 
 namespace palramp {
 namespace {
+
+// A missing component is read as -1.
+static_assert(scale_component(-1) == scale_component(0));
 
 bool always()
 {
@@ -20,6 +24,14 @@ constexpr std::array all{
 };
 
 } // namespace
+
+std::size_t complete_last_record(unsigned char* in, std::size_t bytes)
+{
+    while (bytes % record_size != 0) {
+        in[bytes++] = 0;
+    }
+    return bytes / record_size;
+}
 
 kernel_list kernels()
 {

@@ -42,6 +42,11 @@ private:
 // on any processor.
 kernel_list kernels();
 
+// Completes a short last record in in[0, bytes) with zero bytes, which give
+// the same zero fields as the components that are missing, and returns the
+// number of records. in must have room for record_size - 1 more bytes.
+std::size_t complete_last_record(unsigned char* in, std::size_t bytes);
+
 // The first kernel that this processor can run.
 const kernel& best_kernel();
 
