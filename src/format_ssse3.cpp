@@ -7,6 +7,15 @@
 
 #include <tmmintrin.h>
 
+// On x86-64 only these functions use SSSE3, and the processor is asked at run
+// time. In WebAssembly the same intrinsics become 128-bit SIMD instructions,
+// which every browser that runs the page has.
+#ifdef __EMSCRIPTEN__
+#define PALRAMP_SSSE3_TARGET
+#else
+#define PALRAMP_SSSE3_TARGET __attribute__((target("ssse3")))
+#endif
+
 #include "colour_word.hpp"
 #include "kernels.hpp"
 #include "word_text.hpp"
@@ -64,12 +73,12 @@ constexpr std::array<lanes, 25> pack = [] {
     return p;
 }();
 
-__attribute__((target("ssse3"))) inline __m128i load(const void* at)
+PALRAMP_SSSE3_TARGET inline __m128i load(const void* at)
 {
     return _mm_loadu_si128(static_cast<const __m128i*>(at));
 }
 
-__attribute__((target("ssse3"))) inline void store16(char* at, __m128i x)
+PALRAMP_SSSE3_TARGET inline void store16(char* at, __m128i x)
 {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), x);
 }
@@ -80,7 +89,7 @@ struct block {
 };
 
 // Component c (0 red, 1 green, 2 blue) of each of the sixteen records.
-__attribute__((target("ssse3"))) inline __m128i component(const block& in, std::size_t c)
+PALRAMP_SSSE3_TARGET inline __m128i component(const block& in, std::size_t c)
 {
     const auto& m = gather[c];
     return _mm_or_si128(
@@ -110,7 +119,7 @@ constexpr bool vector_arithmetic_exact()
 static_assert(vector_arithmetic_exact());
 
 // The words of eight records from their components, one per 16-bit lane.
-__attribute__((target("ssse3"))) inline __m128i words(__m128i r, __m128i g, __m128i b)
+PALRAMP_SSSE3_TARGET inline __m128i words(__m128i r, __m128i g, __m128i b)
 {
     const __m128i scale = _mm_set1_epi16(static_cast<short>(scale_factor));
     const __m128i fr = _mm_mulhi_epu16(r, scale);
@@ -119,7 +128,7 @@ __attribute__((target("ssse3"))) inline __m128i words(__m128i r, __m128i g, __m1
     return _mm_or_si128(fr, _mm_or_si128(fg, fb));
 }
 
-__attribute__((target("ssse3"))) inline __m128i div10(__m128i x)
+PALRAMP_SSSE3_TARGET inline __m128i div10(__m128i x)
 {
     return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(tenth_factor))), 3);
 }
@@ -133,7 +142,7 @@ struct texts8 {
     std::array<std::int32_t, 4> sizes;
 };
 
-__attribute__((target("ssse3"))) inline texts8 format8(__m128i w)
+PALRAMP_SSSE3_TARGET inline texts8 format8(__m128i w)
 {
     const __m128i q1 = div10(w);
     const __m128i q2 = div10(q1);
@@ -169,14 +178,13 @@ __attribute__((target("ssse3"))) inline texts8 format8(__m128i w)
     return t;
 }
 
-__attribute__((target("ssse3"))) inline char* put(
-    char* text, __m128i pair, std::int32_t shape, std::int32_t size)
+PALRAMP_SSSE3_TARGET inline char* put(char* text, __m128i pair, std::int32_t shape, std::int32_t size)
 {
     store16(text, _mm_shuffle_epi8(pair, load(pack[static_cast<std::size_t>(shape)].data())));
     return text + size;
 }
 
-__attribute__((target("ssse3"))) inline char* put(char* text, const texts8& t)
+PALRAMP_SSSE3_TARGET inline char* put(char* text, const texts8& t)
 {
     text = put(text, t.p0, t.shapes[0], t.sizes[0]);
     text = put(text, t.p1, t.shapes[1], t.sizes[1]);
@@ -191,8 +199,7 @@ __attribute__((target("ssse3"))) inline char* put(char* text, const texts8& t)
 // every word, and shuffle out the leading zeros while storing the texts two
 // at a time. Where a chunk ends in fewer than sixteen records, the portable
 // loop does the rest.
-__attribute__((target("ssse3"))) char* format_records_ssse3(
-    const unsigned char* in, std::size_t records, char* text)
+PALRAMP_SSSE3_TARGET char* format_records_ssse3(const unsigned char* in, std::size_t records, char* text)
 {
     const __m128i zero = _mm_setzero_si128();
     std::size_t i = 0;
@@ -213,7 +220,11 @@ __attribute__((target("ssse3"))) char* format_records_ssse3(
 
 bool ssse3_supported()
 {
+#ifdef __EMSCRIPTEN__
+    return true;
+#else
     return static_cast<bool>(__builtin_cpu_supports("ssse3"));
+#endif
 }
 
 } // namespace palramp
