@@ -36,6 +36,19 @@ struct sink {
     bool closed = false;
 };
 
+// Either stream's close: it records that it happened, and fails where asked.
+template <class State>
+int close_cookie(void* c)
+{
+    auto& s = *static_cast<State*>(c);
+    s.closed = true;
+    if (s.fail_close) {
+        errno = EIO;
+        return -1;
+    }
+    return 0;
+}
+
 inline FILE* open_source(source& s)
 {
     cookie_io_functions_t io{};
@@ -54,15 +67,7 @@ inline FILE* open_source(source& s)
         s.delivered += n;
         return static_cast<ssize_t>(n);
     };
-    io.close = [](void* c) -> int {
-        auto& s = *static_cast<source*>(c);
-        s.closed = true;
-        if (s.fail_close) {
-            errno = EIO;
-            return -1;
-        }
-        return 0;
-    };
+    io.close = close_cookie<source>;
     return fopencookie(&s, "rb", io);
 }
 
@@ -82,15 +87,7 @@ inline FILE* open_sink(sink& s)
         s.text.append(buf, n);
         return static_cast<ssize_t>(n);
     };
-    io.close = [](void* c) -> int {
-        auto& s = *static_cast<sink*>(c);
-        s.closed = true;
-        if (s.fail_close) {
-            errno = EIO;
-            return -1;
-        }
-        return 0;
-    };
+    io.close = close_cookie<sink>;
     return fopencookie(&s, "wb", io);
 }
 
