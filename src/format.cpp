@@ -8,9 +8,6 @@
 namespace palramp {
 namespace {
 
-// A missing component is read as -1.
-static_assert(scale_component(-1) == scale_component(0));
-
 bool always()
 {
     return true;
@@ -24,6 +21,10 @@ constexpr std::array all{
 };
 
 } // namespace
+
+// A missing component is read as -1, which scales to the same zero field as a
+// 0 byte, so zero bytes complete a record exactly.
+static_assert(scale_component(-1) == scale_component(0));
 
 std::size_t complete_last_record(unsigned char* in, std::size_t bytes)
 {
