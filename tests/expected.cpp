@@ -13,15 +13,17 @@ std::string expected_text(const std::string& bytes)
     return text;
 }
 
+std::string record_of(unsigned w)
+{
+    const auto byte_for = [](unsigned k) { return static_cast<char>((255 * k + 30) / 31); };
+    return {byte_for(w & 31U), byte_for(w >> 5U & 31U), byte_for(w >> 10U)};
+}
+
 std::string every_word()
 {
-    // Each field k from the smallest byte that scales to it.
-    const auto byte_for = [](unsigned k) { return static_cast<char>((255 * k + 30) / 31); };
     std::string in;
     for (unsigned w = 0; w < palramp::word_count; ++w) {
-        in += byte_for(w & 31U);
-        in += byte_for(w >> 5U & 31U);
-        in += byte_for(w >> 10U);
+        in += record_of(w);
     }
     return in;
 }

@@ -46,13 +46,6 @@ std::string format_with(const kernel& k, const std::string& in)
     return std::string(begin, end);
 }
 
-// The record whose word is w: each field k from the smallest byte that scales to it.
-std::string record_of(unsigned w)
-{
-    const auto byte_for = [](unsigned k) { return static_cast<char>((255 * k + 30) / 31); };
-    return {byte_for(w & 31U), byte_for(w >> 5U & 31U), byte_for(w >> 10U)};
-}
-
 TEST(Format, EveryWordComesOutExactly)
 {
     const std::string in = every_word();
