@@ -4,6 +4,11 @@
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${palramp_processor})
 set(CMAKE_CXX_COMPILER ${palramp_triple}-g++)
+# C, for builds that include palramp; a C compiler given on the command line
+# (clang with CMAKE_C_COMPILER_TARGET, say) is kept.
+if(NOT CMAKE_C_COMPILER)
+  set(CMAKE_C_COMPILER ${palramp_triple}-gcc)
+endif()
 # Debian's multiarch packages for the target (libgtest-dev:arm64 and so on)
 # live under /usr/lib/<triple>.
 set(CMAKE_LIBRARY_ARCHITECTURE ${palramp_triple})

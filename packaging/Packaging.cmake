@@ -1,5 +1,20 @@
-# The manual page, the documentation files and the Debian package. The
+# What `cmake --install` writes: the tool, its CMake package, the manual page
+# and the documentation files; and the Debian package of the same. The
 # version is the project's, written into the page and the changelog here.
+
+include(GNUInstallDirs)
+install(TARGETS palramp EXPORT palramp-targets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The package is found from the tool's prefix whatever the build machine's
+# library directory is called, since nothing in it is a library.
+set(PALRAMP_CMAKE_DIR ${CMAKE_INSTALL_DATADIR}/cmake/palramp)
+install(EXPORT palramp-targets NAMESPACE palramp:: FILE palramp-targets.cmake DESTINATION ${PALRAMP_CMAKE_DIR})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/palramp-config.cmake.in ${PROJECT_BINARY_DIR}/palramp-config.cmake @ONLY)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/palramp-config-version.cmake
+  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES ${PROJECT_BINARY_DIR}/palramp-config.cmake ${PROJECT_BINARY_DIR}/palramp-config-version.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/palramp-words.cmake ${PROJECT_SOURCE_DIR}/cmake/palramp-words-run.cmake
+  DESTINATION ${PALRAMP_CMAKE_DIR})
 
 set(PALRAMP_MAINTAINER "The palramp authors <palramp@example.org>"
   CACHE STRING "Maintainer named in the package and its changelog")

@@ -1,0 +1,93 @@
+# palramp_words(OUTPUT <file> INPUT <palette>)
+#
+# Adds a custom command that converts the palette file <palette> (any name;
+# relative to the current source directory) into <file> (relative to the
+# current binary directory): palramp's words and a final newline, ready to be
+# included inside a C array initializer. The command runs again when the
+# palette or palramp changes, and leaves nothing at <file> when palramp fails.
+#
+# The palramp that runs is, in this order: PALRAMP_EXECUTABLE if set; in a
+# cross build that includes palramp's source, one built for this machine
+# (never the one built for the target); otherwise palramp::palramp.
+#
+# This file is the same in palramp's source and in an installed package.
+
+include_guard(GLOBAL)
+
+# The palramp to run at build time, as a path or a generator expression,
+# and what the conversion must depend on to run again when it changes.
+function(_palramp_words_tool command_var depends_var)
+  if(PALRAMP_EXECUTABLE)
+    if(NOT EXISTS "${PALRAMP_EXECUTABLE}" OR IS_DIRECTORY "${PALRAMP_EXECUTABLE}")
+      message(FATAL_ERROR "PALRAMP_EXECUTABLE is ${PALRAMP_EXECUTABLE}, which is not a file")
+    endif()
+    set(${command_var} "${PALRAMP_EXECUTABLE}" PARENT_SCOPE)
+    set(${depends_var} "${PALRAMP_EXECUTABLE}" PARENT_SCOPE)
+    return()
+  endif()
+
+  get_property(source_dir GLOBAL PROPERTY palramp_source_dir)
+  if(source_dir AND CMAKE_CROSSCOMPILING)
+    _palramp_words_host_build("${source_dir}" host_palramp)
+    set(${command_var} "${host_palramp}" PARENT_SCOPE)
+    set(${depends_var} palramp_host "${host_palramp}" PARENT_SCOPE)
+    return()
+  endif()
+
+  if(NOT TARGET palramp::palramp)
+    message(FATAL_ERROR "palramp_words: no palramp to run. Use find_package(palramp) or add palramp's "
+      "source with add_subdirectory() first, or set PALRAMP_EXECUTABLE to a palramp that runs on this machine.")
+  endif()
+  set(${command_var} "$<TARGET_FILE:palramp::palramp>" PARENT_SCOPE)
+  set(${depends_var} palramp::palramp "$<TARGET_FILE:palramp::palramp>" PARENT_SCOPE)
+endfunction()
+
+# A cross build's own palramp targets the other machine, where it cannot run
+# during the build, so palramp is built a second time for this machine, with
+# this machine's compiler and nothing of the cross toolchain.
+function(_palramp_words_host_build source_dir path_var)
+  set(binary_dir "${CMAKE_BINARY_DIR}/palramp-host")
+  set(suffix "")
+  if(CMAKE_HOST_WIN32)
+    set(suffix .exe)
+  endif()
+  set(${path_var} "${binary_dir}/palramp${suffix}" PARENT_SCOPE)
+  if(TARGET palramp_host)
+    return()
+  endif()
+  find_program(PALRAMP_HOST_CXX NAMES c++ g++ clang++ cl NO_CMAKE_FIND_ROOT_PATH
+    DOC "The C++ compiler that builds palramp for this machine in a cross build")
+  if(NOT PALRAMP_HOST_CXX)
+    message(FATAL_ERROR "palramp_words: this is a cross build, so palramp must be built for this machine, "
+      "and no C++ compiler for this machine was found. Set PALRAMP_HOST_CXX to one, or PALRAMP_EXECUTABLE "
+      "to an installed palramp that runs on this machine.")
+  endif()
+  include(ExternalProject)
+  ExternalProject_Add(palramp_host
+    SOURCE_DIR "${source_dir}"
+    BINARY_DIR "${binary_dir}"
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "-DCMAKE_CXX_COMPILER=${PALRAMP_HOST_CXX}"
+    BUILD_COMMAND "${CMAKE_COMMAND}" --build . --target palramp
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS "${binary_dir}/palramp${suffix}")
+endfunction()
+
+function(palramp_words)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "OUTPUT;INPUT" "")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "palramp_words: unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT arg_OUTPUT OR NOT arg_INPUT)
+    message(FATAL_ERROR "palramp_words: usage: palramp_words(OUTPUT <file> INPUT <palette>)")
+  endif()
+  get_filename_component(input "${arg_INPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  get_filename_component(output "${arg_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  _palramp_words_tool(command depends)
+  set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/palramp-words-run.cmake")
+  add_custom_command(OUTPUT "${output}"
+    COMMAND "${CMAKE_COMMAND}" "-DPALRAMP=${command}" "-DINPUT=${input}" "-DOUTPUT=${output}" -P "${script}"
+    DEPENDS "${input}" ${depends} "${script}"
+    COMMENT "Converting ${arg_INPUT} with palramp"
+    VERBATIM)
+endfunction()
