@@ -39,6 +39,8 @@ bool convert(std::FILE* f, std::FILE* out)
         const bool last = n < in.size();
         const char* end = format_records(in.data(), complete_last_record(in.data(), n), text.data());
         const auto size = static_cast<std::size_t>(end - text.data());
+        // A short write is a failure too: a later write could succeed and
+        // leave a gap in the text.
         if (std::fwrite(text.data(), 1, size, out) != size) {
             return false;
         }

@@ -13,6 +13,8 @@ inline constexpr int status_failed = 255;
 
 // Writes one "%d," word per 3-byte record of f to out; a short last record is
 // completed with zero fields. Returns false when a read or a write failed.
+// Nothing is written after a failed or short write, so that what reached out
+// is always a prefix of the right text, never text with a gap in it.
 bool convert(std::FILE* f, std::FILE* out);
 
 // The whole run over an opened input: convert, close f, flush and close out.

@@ -1,5 +1,7 @@
 #include "colour_word.hpp"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,11 +67,25 @@ TEST(ColourWord, WhichExpansionsOfAFieldComeBack)
         }
         EXPECT_EQ(scale_component(k << 3 | 7), k) << "k << 3 | 7, k = " << k;
     }
-    // Repeating the top bits (k << 3 | k >> 2) and rounding 255 k / 31 both
-    // lose some fields, the first of them 1.
-    EXPECT_EQ(scale_component(1 << 3 | 1 >> 2), 0);
-    EXPECT_EQ(scale_component((255 * 1 + 15) / 31), 0);
-    EXPECT_EQ(scale_component(16 << 3 | 16 >> 2), 16);
+}
+
+// Repeating the top bits (k << 3 | k >> 2) and rounding 255 k / 31 to nearest
+// each lose 15 of the 32 fields: these come back as some other field.
+TEST(ColourWord, ExpansionsThatLoseFields)
+{
+    const auto lost_by = [](int (*expand)(int)) {
+        std::vector<int> lost;
+        for (int k = 0; k < 32; ++k) {
+            if (scale_component(expand(k)) != k) {
+                lost.push_back(k);
+            }
+        }
+        return lost;
+    };
+    EXPECT_EQ(lost_by([](int k) { return k << 3 | k >> 2; }),
+        (std::vector<int>{1, 2, 3, 5, 6, 7, 9, 10, 11, 14, 15, 18, 19, 23, 27}));
+    EXPECT_EQ(lost_by([](int k) { return (255 * k + 15) / 31; }),
+        (std::vector<int>{1, 2, 5, 6, 9, 10, 11, 14, 15, 18, 19, 23, 24, 27, 28}));
 }
 
 } // namespace

@@ -79,4 +79,26 @@ TEST(Run, FailedWriteFails)
     }
 }
 
+// A write that fails or takes only part of the text may be followed by writes
+// that succeed (a disk that gets room again, a quota raised, a reader that
+// comes back); anything written after it would leave a gap in the file. So
+// after the first failed or short write nothing more is written: what reached
+// the file is always a prefix of the right text.
+TEST(Run, NothingIsWrittenAfterAFailedOrShortWrite)
+{
+    const std::string data(3 * palramp::chunk_bytes + 7, '\x99');
+    const std::string full = expected_text(data);
+    const std::size_t chunk_text = expected_text(data.substr(0, palramp::chunk_bytes)).size();
+    for (const std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, chunk_text - 1,
+             chunk_text, chunk_text + 1, 2 * chunk_text, full.size() - 1}) {
+        streams::source in{data};
+        streams::sink out;
+        out.fail_write_at = at;
+        out.fail_once = true;
+        const auto [text, status] = run_over(in, out);
+        EXPECT_EQ(status, 255) << "a write fails once at " << at;
+        EXPECT_EQ(text, full.substr(0, at)) << "a write fails once at " << at;
+    }
+}
+
 } // namespace

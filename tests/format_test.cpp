@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
+#include <cpuid.h>
+#endif
+
 #include "expected.hpp"
 
 namespace {
@@ -105,17 +109,46 @@ TEST(Dispatch, PortableKernelComesLastAndRunsAnywhere)
     EXPECT_TRUE((all.end() - 1)->supported());
 }
 
-// Which kernel the run must choose depends on the processor, so the caller
-// that knows the processor says (CI runs this on one with SSSE3, and under an
-// emulated one without it).
-TEST(Dispatch, ChoosesTheKernelThisProcessorCalls)
+// What the processor itself says it can run, asked with the cpuid
+// instruction rather than through the check that the dispatch uses, so that a
+// wrong feature name there cannot pass.
+bool processor_runs(const std::string& kernel)
 {
-    const char* expected = std::getenv("PALRAMP_EXPECTED_KERNEL");
-    if (expected == nullptr || *expected == '\0') {
-        GTEST_SKIP() << "PALRAMP_EXPECTED_KERNEL is not set";
+    if (kernel == "portable") {
+        return true;
     }
-    EXPECT_STREQ(palramp::best_kernel().name, expected);
+#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    if (kernel == "ssse3") {
+        constexpr unsigned ssse3_bit = 1U << 9U; // leaf 1, ecx
+        return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & ssse3_bit) != 0;
+    }
+#endif
+    ADD_FAILURE() << "no way to ask the processor about the " << kernel << " kernel";
+    return false;
+}
+
+// The dispatch must choose the first kernel in the list that the processor
+// runs. CI runs this natively and on emulated processors, and there it also
+// names the kernel that each processor must get.
+TEST(Dispatch, ChoosesTheBestKernelThatThisProcessorRuns)
+{
+    std::string expected;
+    for (const kernel& k : palramp::kernels()) {
+        if (processor_runs(k.name)) {
+            expected = k.name;
+            break;
+        }
+    }
+    EXPECT_EQ(palramp::best_kernel().name, expected);
     EXPECT_EQ(palramp::best_formatter(), palramp::best_kernel().format);
+    const char* named = std::getenv("PALRAMP_EXPECTED_KERNEL");
+    if (named != nullptr && *named != '\0') {
+        EXPECT_EQ(expected, named) << "the processor is not the one the caller expected";
+    }
 }
 
 } // namespace

@@ -31,6 +31,7 @@ struct source {
 
 struct sink {
     std::size_t fail_write_at = never; // writes fail once the text would grow past this
+    bool fail_once = false;            // then take everything, as after a transient failure
     bool fail_close = false;           // as a network file system reports a late write error
     std::string text;
     bool closed = false;
@@ -77,14 +78,16 @@ inline FILE* open_sink(sink& s)
     io.write = [](void* c, const char* buf, std::size_t size) -> ssize_t {
         auto& s = *static_cast<sink*>(c);
         const std::size_t room = s.fail_write_at - std::min(s.fail_write_at, s.text.size());
-        if (room == 0) {
+        const std::size_t n = std::min(size, room);
+        s.text.append(buf, n);
+        if (n < size && s.fail_once) {
+            s.fail_write_at = never;
+        }
+        if (n == 0) {
             // 0, not -1: glibc takes a negative result as a byte count and
             // reads past the caller's buffer.
             errno = ENOSPC;
-            return 0;
         }
-        const std::size_t n = std::min(size, room);
-        s.text.append(buf, n);
         return static_cast<ssize_t>(n);
     };
     io.close = close_cookie<sink>;
