@@ -3,11 +3,17 @@
 // written only for this comparison, on the same 64 MiB of random bytes in the
 // same headless Chromium, run alternately. Both write into the same array,
 // allocated once, so that neither is timed making the operating system find
-// 128 MiB of fresh pages. Prints the median of the ratios.
+// 128 MiB of fresh pages. Prints the median of the ratios. With PALRAMP_NATIVE
+// naming the native tool, the page's text must also be what the tool prints
+// for the same bytes.
 //
 // Usage: node web/bench.mjs build-web/palramp.html [runs]   (Chromium from PATH or PALRAMP_CHROMIUM)
 
 import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 import { chromium } from 'playwright-core';
@@ -29,14 +35,20 @@ const page = await browser.newPage();
 await page.goto(pathToFileURL(pagePath).href);
 await page.waitForSelector('body[data-ready="true"]');
 
-const result = await page.evaluate((runs) => {
-  // 64 MiB from a small xorshift generator: the same bytes on every run.
+// 64 MiB from a small xorshift generator: the same bytes on every run, here
+// and in the page.
+function randomBytes() {
   const bytes = new Uint8Array(64 << 20);
   let s = 0x9e3779b9;
   for (let i = 0; i < bytes.length; ++i) {
     s ^= s << 13; s ^= s >>> 17; s ^= s << 5;
     bytes[i] = s & 255;
   }
+  return bytes;
+}
+
+const result = await page.evaluate(async ([runs, generator]) => {
+  const bytes = new Function(`return (${generator})();`)();
 
   // The best a page author would write: each component's part of the word
   // from a table, every word's text precomputed, bytes written into one array.
@@ -79,14 +91,31 @@ const result = await page.evaluate((runs) => {
   }
   const median = (a) => [...a].sort((x, y) => x - y)[a.length >> 1];
   const ratios = tj.map((t, i) => t / tw[i]);
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', jsOut));
   return { wasm: median(tw), js: median(tj), ratio: median(ratios), min: Math.min(...ratios), max: Math.max(...ratios),
-    textBytes: jsOut.length };
-}, runs);
+    textBytes: jsOut.length, sha256: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('') };
+}, [runs, randomBytes.toString()]);
 await browser.close();
 
 if (result.error) {
   console.error(result.error);
   process.exit(1);
+}
+if (process.env.PALRAMP_NATIVE) {
+  const dir = mkdtempSync(join(tmpdir(), 'palramp-bench-'));
+  try {
+    writeFileSync(join(dir, 'palramp.raw'), randomBytes());
+    const text = execFileSync(process.env.PALRAMP_NATIVE, { cwd: dir, maxBuffer: 256 << 20 });
+    const sha256 = createHash('sha256').update(text).digest('hex');
+    if (sha256 !== result.sha256) {
+      console.error(`the page's text (${result.textBytes} bytes, SHA-256 ${result.sha256}) is not the tool's ` +
+        `(${text.length} bytes, SHA-256 ${sha256})`);
+      process.exit(1);
+    }
+    console.log(`the page's text is the tool's: ${text.length} bytes, SHA-256 ${sha256}`);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 }
 const fmt = (x) => x.toFixed(1);
 console.log(`64 MiB random, ${runs} alternating runs each, ${result.textBytes} bytes of text`);
