@@ -2,6 +2,7 @@
 """Runs the README's Make rule, as a user would copy it, with `make -k` over
 three palettes, one of which cannot be read: the other two must be converted
 (each include file ending in a newline) and the failed one must leave no file.
+It runs twice: with palramp on the PATH, and with PALRAMP naming it.
 
 Usage: readme_make_rule.py README PALRAMP
 """
@@ -12,8 +13,7 @@ import sys
 import tempfile
 
 
-def main(readme, palramp):
-    rule = re.search(r"```make\n(.*?)```", open(readme).read(), re.S).group(1)
+def run(rule, command, env):
     with tempfile.TemporaryDirectory(prefix="palramp-make-") as d:
         with open(os.path.join(d, "Makefile"), "w") as f:
             f.write(rule)
@@ -24,15 +24,36 @@ def main(readme, palramp):
                 f.write(data)
         # A directory where the file should be: palramp exits with 255.
         os.makedirs(os.path.join(d, "palettes", "broken", "palramp.raw"))
-        env = dict(os.environ, PATH=os.path.dirname(os.path.abspath(palramp)) + os.pathsep + os.environ["PATH"])
-        r = subprocess.run(["make", "-k"], cwd=d, env=env, capture_output=True, text=True)
+        r = subprocess.run(command, cwd=d, env=env, capture_output=True, text=True)
         got = {n: open(os.path.join(d, n + ".inc"), "rb").read()
                for n in ("sky", "sun", "broken") if os.path.exists(os.path.join(d, n + ".inc"))}
         want = {"sky": b"5217,7,\n", "sun": b"32767,\n"}
         if r.returncode == 0 or got != want:
-            print(f"make -k exited {r.returncode} (want non-zero), made {got}, want {want}\n{r.stdout}{r.stderr}")
-            return 1
-    print("the README's Make rule: 2 palettes converted, the failed one left nothing")
+            print(f"{' '.join(command)} exited {r.returncode} (want non-zero), made {got}, want {want}\n"
+                  f"{r.stdout}{r.stderr}")
+            return False
+    return True
+
+
+def main(readme, palramp):
+    rule = re.search(r"```make\n(.*?)```", open(readme).read(), re.S).group(1)
+    palramp = os.path.abspath(palramp)
+    on_path = dict(os.environ, PATH=os.path.dirname(palramp) + os.pathsep + os.environ["PATH"])
+    with tempfile.TemporaryDirectory(prefix="palramp-decoy-") as decoy:
+        # A palramp on the PATH that always fails, which the rule must not
+        # run when PALRAMP names another.
+        with open(os.path.join(decoy, "palramp"), "w") as f:
+            f.write("#!/bin/sh\nexit 3\n")
+        os.chmod(os.path.join(decoy, "palramp"), 0o755)
+        decoyed = dict(os.environ, PATH=decoy + os.pathsep + os.environ["PATH"])
+        ways = {"palramp on the PATH": (["make", "-k"], on_path),
+                "PALRAMP naming it": (["make", "-k", "PALRAMP=" + palramp], decoyed)}
+        failed = [way for way, (command, env) in ways.items() if not run(rule, command, env)]
+    if failed:
+        print("the README's Make rule failed with " + " and ".join(failed))
+        return 1
+    print("the README's Make rule, with palramp on the PATH and with PALRAMP naming it: "
+          "2 palettes converted, the failed one left nothing")
     return 0
 
 
