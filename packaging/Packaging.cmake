@@ -19,6 +19,16 @@ install(FILES ${PROJECT_BINARY_DIR}/palramp-config.cmake ${PROJECT_BINARY_DIR}/p
 set(PALRAMP_MAINTAINER "The palramp authors <palramp@example.org>"
   CACHE STRING "Maintainer named in the package and its changelog")
 
+# The browser page, built by the web preset, goes into the package when it is
+# given, and the manual page then names it.
+set(PALRAMP_PAGE "" CACHE FILEPATH "The browser page (build-web/palramp.html) to install beside the tool")
+set(PALRAMP_SEE_ALSO_PAGE "")
+if(PALRAMP_PAGE)
+  install(FILES ${PALRAMP_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/palramp RENAME palramp.html)
+  set(PALRAMP_SEE_ALSO_PAGE ".PP
+The same conversion in a web browser, for a palette file of any name:
+.IR ${CMAKE_INSTALL_FULL_DATADIR}/palramp/palramp.html .")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/palramp.1.in ${PROJECT_BINARY_DIR}/palramp.1 @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
 
@@ -39,7 +49,11 @@ else()
   install(FILES ${PROJECT_BINARY_DIR}/palramp.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_BINARY_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+    RENAME palramp)
+endif()
 
 set(CPACK_PACKAGE_NAME palramp)
 set(CPACK_PACKAGE_VENDOR "The palramp authors")
@@ -53,7 +67,27 @@ building palettes for 15-bit-colour hardware. Every failure shows in the
 exit status.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Debian's name for the architecture; a cross build must not be labelled with
+# the build machine's.
+set(debian_architectures x86_64=amd64 AMD64=amd64 aarch64=arm64 armv7l=armhf i686=i386 s390x=s390x)
+foreach(pair IN LISTS debian_architectures)
+  string(REPLACE "=" ";" pair ${pair})
+  list(GET pair 0 processor)
+  if(processor STREQUAL CMAKE_SYSTEM_PROCESSOR)
+    list(GET pair 1 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  endif()
+endforeach()
+# dpkg-shlibdeps reads the build machine's package database, so in a cross
+# build it names the cross toolchain's packages (libc6-arm64-cross) or
+# foreign ones (libc6:arm64). There the dependency on the C library is read
+# off the binary when packaging instead.
+if(CMAKE_CROSSCOMPILING)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/depends.cmake.in ${PROJECT_BINARY_DIR}/palramp-cpack-depends.cmake @ONLY)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/palramp-cpack-depends.cmake)
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
