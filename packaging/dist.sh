@@ -54,7 +54,9 @@ tarball() {
 }
 
 echo "dist: the page"
-configure web web
+# Debian's emscripten finds its node modules only through NODE_PATH, which the
+# web preset sets for its own configure and build steps alone.
+NODE_PATH=/usr/share/nodejs configure web web
 cp "$work/web/palramp.html" "$out/palramp-$version.html"
 
 # preset, Debian architecture, processor name, how the static binary links.

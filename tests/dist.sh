@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Builds every download twice, from two clones of this commit in folders of
+# different names and depths, under different umask, time zone and locale:
+# the two SHA256SUMS must be identical (diffoscope shows why, where it is
+# installed, when they are not). Then checks each download as its users get
+# it: the architecture, the hardening, lintian, each binary run on the
+# fixtures (natively, under qemu-user or under Wine) with the native tool's
+# bytes and statuses, and the source tarball built and tested outside git.
+#
+# Usage: tests/dist.sh
+set -euo pipefail
+src=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+own_wine=
+cleanup() {
+  if [ -n "$own_wine" ]; then WINEPREFIX=$own_wine /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+version=$(sed -n 's/^project(palramp VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+
+git clone -q --no-local "$src" "$work/a/palramp"
+git clone -q --no-local "$src" "$work/b/one/two/another-name"
+(cd "$work/a/palramp" && umask 022 && TZ=UTC LC_ALL=C packaging/dist.sh "$work/dist-a" >/dev/null)
+(cd "$work/b/one/two/another-name" && umask 077 && TZ=Pacific/Chatham LC_ALL=C.UTF-8 LANG=C.UTF-8 \
+  packaging/dist.sh ../dist-b >/dev/null)
+if ! cmp -s "$work/dist-a/SHA256SUMS" "$work/b/one/two/dist-b/SHA256SUMS"; then
+  diff "$work/dist-a/SHA256SUMS" "$work/b/one/two/dist-b/SHA256SUMS" || true
+  if command -v diffoscope >/dev/null; then
+    for f in $(diff "$work/dist-a/SHA256SUMS" "$work/b/one/two/dist-b/SHA256SUMS" | awk '/^</ {print $3}'); do
+      diffoscope "$work/dist-a/$f" "$work/b/one/two/dist-b/$f" | head -60 || true
+    done
+  fi
+  fail "two builds of the same commit differ"
+fi
+echo "dist: two builds give the same SHA256SUMS"
+
+dist=$work/dist-a
+cd "$dist"
+sha256sum --quiet -c SHA256SUMS
+want="SHA256SUMS
+palramp-$version-linux-aarch64.tar.gz
+palramp-$version-linux-armhf.tar.gz
+palramp-$version-linux-i686.tar.gz
+palramp-$version-linux-x86_64.tar.gz
+palramp-$version-windows-x86_64.zip
+palramp-$version.html
+palramp-$version.tar.gz
+palramp_${version}_amd64.deb
+palramp_${version}_arm64.deb
+palramp_${version}_armhf.deb
+palramp_${version}_i386.deb"
+[ "$(ls | LC_ALL=C sort)" = "$want" ] || fail "dist holds $(ls | tr '\n' ' ')"
+
+# Debian architecture, what file(1) calls it, the emulator that runs it.
+targets=(
+  "amd64 x86_64 x86-64 -"
+  "arm64 aarch64 aarch64 qemu-aarch64 -L /usr/aarch64-linux-gnu"
+  "armhf armhf ARM qemu-arm -L /usr/arm-linux-gnueabihf"
+  "i386 i686 80386 qemu-i386 -L /usr/i686-linux-gnu"
+)
+native=$work/amd64/usr/bin/palramp
+fixtures() {
+  python3 "$src/tests/fixtures.py" --native "$native" -- "$@" >"$work/fixtures.log" 2>&1 ||
+    { cat "$work/fixtures.log"; fail "$* on the fixtures"; }
+}
+for t in "${targets[@]}"; do
+  read -r arch processor machine run <<<"$t"
+  [ "$run" = "-" ] && run=
+  deb=palramp_${version}_$arch.deb
+  [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb says $(dpkg-deb -f "$deb" Architecture)"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  case $depends in *:* | *-cross*) fail "$deb depends on $depends" ;; esac
+  lintian -I --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian, $deb"; }
+  if grep -E '^[EWI]: .*hardening-' "$work/lintian.log"; then fail "lintian finds hardening tags in $deb"; fi
+  dpkg-deb -x "$deb" "$work/$arch"
+  for f in usr/bin/palramp usr/share/man/man1/palramp.1.gz usr/share/doc/palramp/copyright \
+    usr/share/doc/palramp/changelog.gz usr/share/doc/palramp/README.md usr/share/palramp/palramp.html \
+    usr/share/cmake/palramp/palramp-config.cmake; do
+    [ -f "$work/$arch/$f" ] || fail "$deb lacks /$f"
+  done
+  zcat "$work/$arch/usr/share/man/man1/palramp.1.gz" | grep -q '/usr/share/palramp/palramp.html' ||
+    fail "the manual page in $deb does not name the page"
+  cmp -s "$work/$arch/usr/share/palramp/palramp.html" "palramp-$version.html" || fail "$deb holds another page"
+  hardening-check --nofortify --nostackclash --nocfprotection "$work/$arch/usr/bin/palramp" ||
+    fail "$deb: hardening-check"
+  file "$work/$arch/usr/bin/palramp" | grep -q "$machine" || fail "$deb holds $(file "$work/$arch/usr/bin/palramp")"
+  # shellcheck disable=SC2086 # the emulator's command line
+  fixtures $run "$work/$arch/usr/bin/palramp"
+  echo "dist: $deb: $depends; lintian and hardening-check pass, and so do the fixtures"
+
+  name=palramp-$version-linux-$processor
+  tar -xzf "$name.tar.gz" -C "$work"
+  for f in bin/palramp share/man/man1/palramp.1.gz README.md LICENSE; do
+    [ -f "$work/$name/$f" ] || fail "$name.tar.gz lacks $f"
+  done
+  kind=$(file "$work/$name/bin/palramp")
+  case $kind in *"$machine"*static*stripped*) ;; *) fail "$name.tar.gz holds $kind" ;; esac
+  # shellcheck disable=SC2086
+  fixtures $run "$work/$name/bin/palramp"
+  echo "dist: $name.tar.gz: ${kind#*: }"
+done
+
+# The static binary's tree, unpacked anywhere, is a CMake package too.
+cmake -DSOURCE="$src/examples/embed" -DBINARY="$work/embed" -DGENERATOR="Unix Makefiles" \
+  -DARGS="-DCMAKE_PREFIX_PATH=$work/palramp-$version-linux-x86_64" -DPROGRAM=show_palettes -DPALRAMP="$native" \
+  -DPALETTE="$src/examples/embed/palettes/sunset.raw" -P "$src/tests/embed/check.cmake" >/dev/null ||
+  fail "the example against the unpacked x86_64 tarball"
+
+zip=palramp-$version-windows-x86_64.zip
+python3 - "$zip" <<'EOF' || fail "$zip"
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+names = sorted(i.filename.split("/", 1)[1] for i in z.infolist())
+extra = [i.filename for i in z.infolist() if i.extra]
+if names != ["LICENSE", "README.md", "palramp.exe", "palramp.html"] or extra:
+    sys.exit(f"{sys.argv[1]} holds {names}, extra fields in {extra}")
+EOF
+unzip -q "$zip" -d "$work"
+exe=$work/palramp-$version-windows-x86_64/palramp.exe
+dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name/ {print $3}' | sort | tr '\n' ' ')
+[ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || fail "palramp.exe needs $dlls"
+cmp -s "$work/palramp-$version-windows-x86_64/palramp.html" "palramp-$version.html" || fail "$zip holds another page"
+if [ -z "${WINEPREFIX:-}" ]; then
+  own_wine=$work/wine
+  export WINEPREFIX=$own_wine
+  mkdir -p "$WINEPREFIX"
+fi
+export WINEDEBUG=-all
+/usr/lib/wine/wineserver -p >/dev/null 2>&1 || true
+/usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1
+fixtures /usr/lib/wine/wine64 "$exe"
+echo "dist: $zip: palramp.exe imports $dlls; the fixtures pass under Wine"
+
+# The source tarball is all a build needs: no git (a git that fails stands
+# first on the PATH), nothing of this checkout.
+tar -xzf "palramp-$version.tar.gz" -C "$work"
+mkdir "$work/no-git"
+printf '#!/bin/sh\necho "git is not here" >&2\nexit 127\n' >"$work/no-git/git"
+chmod +x "$work/no-git/git"
+(cd "$work/palramp-$version" && PATH=$work/no-git:$PATH &&
+  cmake -B build -S . >"$work/source.log" 2>&1 && cmake --build build -j "$(nproc)" >>"$work/source.log" 2>&1 &&
+  ctest --test-dir build --output-on-failure -j "$(nproc)" >>"$work/source.log" 2>&1) ||
+  { tail -40 "$work/source.log"; fail "the source tarball's build and tests"; }
+grep -E 'tests passed' "$work/source.log"
+echo "dist: passed"
