@@ -86,7 +86,7 @@ for t in "${targets[@]}"; do
   zcat "$work/$arch/usr/share/man/man1/palramp.1.gz" | grep -q '/usr/share/palramp/palramp.html' ||
     fail "the manual page in $deb does not name the page"
   cmp -s "$work/$arch/usr/share/palramp/palramp.html" "palramp-$version.html" || fail "$deb holds another page"
-  hardening-check --nofortify --nostackclash --nocfprotection "$work/$arch/usr/bin/palramp" ||
+  hardening-check --nofortify --nocfprotection "$work/$arch/usr/bin/palramp" ||
     fail "$deb: hardening-check"
   file "$work/$arch/usr/bin/palramp" | grep -q "$machine" || fail "$deb holds $(file "$work/$arch/usr/bin/palramp")"
   # shellcheck disable=SC2086 # the emulator's command line
