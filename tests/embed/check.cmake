@@ -5,9 +5,12 @@
 #   cmake -DSOURCE=<project> -DBINARY=<build dir> -DGENERATOR=<generator>
 #         [-DARGS=<configure arguments>] [-DRUN=<emulator command>]
 #         -DPROGRAM=<program, relative to BINARY> -DPALRAMP=<native palramp> -DPALETTE=<palette>
-#         [-DFAILS=<regex>] -P check.cmake
+#         [-DFAILS=<regex>] [-DINSTALLS_NOTHING=ON] -P check.cmake
 #
 # With FAILS, configuring must fail with a message that matches it instead.
+# With INSTALLS_NOTHING, installing the project must write no file: a project
+# with no install rules of its own that takes palramp's source in must not get
+# palramp's.
 
 file(REMOVE_RECURSE "${BINARY}")
 execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE}" -B "${BINARY}" -G "${GENERATOR}" ${ARGS}
@@ -27,6 +30,15 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BINARY}" RESULT_VARIABLE s
   ERROR_VARIABLE out)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "building failed:\n${out}")
+endif()
+
+if(INSTALLS_NOTHING)
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BINARY}" --prefix "${BINARY}/installed"
+    OUTPUT_QUIET ERROR_QUIET)
+  file(GLOB_RECURSE installed "${BINARY}/installed/*")
+  if(installed)
+    message(FATAL_ERROR "installing the including build wrote ${installed}")
+  endif()
 endif()
 
 execute_process(COMMAND ${RUN} "${BINARY}/${PROGRAM}" RESULT_VARIABLE status OUTPUT_VARIABLE printed
