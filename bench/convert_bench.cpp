@@ -1,5 +1,5 @@
 // In-process speed, in input bytes per second: each formatting kernel that
-// this processor runs, on one chunk of random records in memory, and the
+// this processor runs, on one file-sized chunk of random records in memory, and the
 // whole conversion for a palette-sized input, a medium one and a large one,
 // read from a real file as the tool reads palramp.raw.
 
@@ -28,7 +28,7 @@ std::vector<unsigned char> random_bytes(std::size_t n)
 
 void format_chunk(benchmark::State& state, const palramp::kernel& k)
 {
-    constexpr std::size_t records = palramp::records_per_chunk;
+    constexpr std::size_t records = palramp::chunk_records(palramp::sink::file);
     const std::vector<unsigned char> in = random_bytes(records * palramp::record_size);
     std::vector<char> text(records * palramp::word_text_max + palramp::text_overhang);
     for (auto _ : state) {
@@ -58,7 +58,7 @@ void convert_random(benchmark::State& state)
     }
     for (auto _ : state) {
         std::rewind(f);
-        benchmark::DoNotOptimize(palramp::convert(f, out));
+        benchmark::DoNotOptimize(palramp::convert(f, out, palramp::sink::file));
     }
     std::fclose(f);
     std::fclose(out);
