@@ -12,8 +12,10 @@ namespace {
 // In static storage, not on the stack: their pages are mapped only when first
 // touched, so a palette touches a page or two and starts as fast as with
 // small buffers, where a stack frame this large is probed, or zeroed, page by
-// page.
-struct buffers {
+// page. The kernel copies a read into the input a few times slower when the
+// buffer starts off a cache line (a heap block 16 bytes past a page start, for
+// one), so both buffers start on one; aligning them to a page gained nothing.
+struct alignas(64) buffers {
     std::array<unsigned char, most_chunk_records * record_size> in;
     std::array<char, most_chunk_records * word_text_max + text_overhang> text;
 };
