@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -57,8 +56,12 @@ TEST(Differential, FastLoopMatchesThePerByteLoop)
     std::uniform_int_distribution<int> byte(0, 255);
     const std::size_t pieces[] = {streams::never, 1, 2, 7, 4096, chunk_bytes(sink::pipe) - 1,
         chunk_bytes(sink::pipe) + 1, chunk_bytes(sink::file) + 1};
+    struct into {
+        sink to;
+        streams::run_function run;
+    };
     for (const auto& [to, run] :
-        {std::pair{sink::pipe, run_into<sink::pipe>}, {sink::file, run_into<sink::file>}}) {
+        {into{sink::pipe, run_into<sink::pipe>}, into{sink::file, run_into<sink::file>}}) {
         for (const std::size_t n : lengths(gen, to)) {
             streams::source p{std::string(n, '\0')};
             for (auto& c : p.data) {
