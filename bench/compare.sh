@@ -1,27 +1,33 @@
 #!/usr/bin/env bash
-# Builds palramp and the per-byte baseline in release mode, makes the inputs, and
-# prints palramp's speed and memory as ratios against the baseline and cat, all
-# measured side by side in this one run: absolute times on a shared machine
-# mean little, ratios of interleaved runs much more.
+# Builds palramp, the per-byte baseline and the in-process benchmark in release
+# mode, makes the inputs, and prints palramp's speed and memory as ratios
+# against the baseline, cat and /bin/true, all measured side by side in this
+# one run: absolute times on a shared machine mean little, ratios of
+# interleaved runs much more. Given another palramp (an older build, say), it
+# is run in the same interleaving, so that the two are compared under the same
+# load.
 #
-# Usage: bench/compare.sh [runs]   (runs of each large-input command; default 21)
+# Usage: bench/compare.sh [runs] [other-palramp]
+#   runs: runs of each large-input command (default 21; start-up runs 20 times as many)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-release"
 runs=${1:-21}
+other=${2:+$(realpath "$2")}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPALRAMP_BENCH=ON >/dev/null
-cmake --build "$build" --target palramp palramp_baseline >/dev/null
+cmake --build "$build" --target palramp palramp_baseline palramp_bench >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$build" "$work" "$runs" <<'PY'
-import os, random, statistics, subprocess, sys, time
+python3 - "$build" "$work" "$runs" "$other" <<'PY'
+import json, os, random, statistics, subprocess, sys, time
 
-build, work, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+build, work, runs, other = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 palramp = os.path.join(build, "palramp")
 baseline = os.path.join(build, "palramp_baseline")
+tools = [("palramp", palramp)] + ([("other", other)] if other else [])
 
 def make_input(name, size, seed):
     d = os.path.join(work, name)
@@ -35,32 +41,58 @@ def make_input(name, size, seed):
             left -= min(left, len(block))
     return d
 
-def run(cmd, cwd, shell=False):
-    """Wall time in seconds of one run."""
+def to_null(cmd, cwd):
+    """Wall time in seconds of one run with stdout on /dev/null."""
+    with open(os.devnull, "wb") as null:
+        t0 = time.perf_counter()
+        subprocess.run(cmd, cwd=cwd, stdout=null, check=True)
+        return time.perf_counter() - t0
+
+def to_new_file(cmd, cwd):
+    """The same into a file that does not exist before, as a build writes it."""
+    path = os.path.join(work, "out.txt")
+    if os.path.exists(path):
+        os.remove(path)
     t0 = time.perf_counter()
-    subprocess.run(cmd, cwd=cwd, shell=shell, stdout=subprocess.DEVNULL, check=True)
+    with open(path, "wb") as out:
+        subprocess.run(cmd, cwd=cwd, stdout=out, check=True)
     return time.perf_counter() - t0
 
-def peak_rss_kib(cwd):
+def to_pipe(cmd, cwd):
+    """The same into a pipe that cat reads to /dev/null."""
+    with open(os.devnull, "wb") as null:
+        t0 = time.perf_counter()
+        writer = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.PIPE)
+        reader = subprocess.Popen(["cat"], stdin=writer.stdout, stdout=null)
+        writer.stdout.close()
+        if writer.wait() != 0 or reader.wait() != 0:
+            sys.exit(f"{cmd} failed")
+        return time.perf_counter() - t0
+
+def peak_rss_kib(cmd, cwd):
     # Measured by GNU time's small child, not by this script's own: a forked
     # child's peak counts the memory of the process it was forked from.
-    r = subprocess.run(["/usr/bin/time", "-f", "%M", palramp], cwd=cwd,
+    r = subprocess.run(["/usr/bin/time", "-f", "%M", cmd], cwd=cwd,
                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
     return int(r.stderr.split()[-1])
 
-def paired(a, b, cwd, n, shell=False):
-    """Runs a and b alternately n times; returns their median times and the
-    median and spread (min-max) of the per-pair ratios a/b."""
-    ta, tb = [], []
-    run(a, cwd, shell), run(b, cwd, shell)  # warm the page cache and the binaries
+def interleaved(commands, how, cwd, n):
+    """Runs the commands in turn, n rounds; returns each one's times."""
+    times = [[] for _ in commands]
+    for c in commands:  # warm the page cache and the binaries
+        how(c, cwd)
     for _ in range(n):
-        ta.append(run(a, cwd, shell))
-        tb.append(run(b, cwd, shell))
-    ratios = [x / y for x, y in zip(ta, tb)]
-    return statistics.median(ta), statistics.median(tb), statistics.median(ratios), min(ratios), max(ratios)
+        for t, c in zip(times, commands):
+            t.append(how(c, cwd))
+    return times
+
+def ratio(ta, tb):
+    """Median and min-max of the per-round ratios a/b."""
+    r = [x / y for x, y in zip(ta, tb)]
+    return statistics.median(r), min(r), max(r)
 
 def ms(t):
-    return f"{t * 1000:.2f} ms"
+    return f"{statistics.median(t) * 1000:.2f} ms"
 
 big = make_input("random-64MiB", 64 << 20, 1)
 palette = make_input("palette-768B", 768, 2)
@@ -71,37 +103,56 @@ with open(words, "wb") as f:
     subprocess.run([palramp], cwd=big, stdout=f, check=True)
 
 rows = []
+def add(name, medians, r, goal, met):
+    rows.append((name, medians, f"{r[0]:.2f} ({r[1]:.2f}-{r[2]:.2f})", goal, met))
 
-b, p, r, lo, hi = paired([baseline], [palramp], big, runs)
-rows.append(("throughput, 64 MiB random, stdout /dev/null", f"baseline {ms(b)}, palramp {ms(p)}",
-             f"{r:.1f}x faster ({lo:.1f}-{hi:.1f})", ">= 15x", r >= 15))
+times = interleaved([[baseline]] + [[t] for _, t in tools], to_null, big, runs)
+for (who, _), t in zip(tools, times[1:]):
+    r = ratio(times[0], t)
+    rows.append((f"{who}: throughput, 64 MiB random, stdout /dev/null, vs baseline",
+                 f"baseline {ms(times[0])}, {who} {ms(t)}", f"{r[0]:.1f}x faster ({r[1]:.1f}-{r[2]:.1f})",
+                 ">= 15x", r[0] >= 15))
 
-# cat cannot convert, so the copy it is held against is cat doing palramp's
-# I/O: reading the input, and pushing the output text through the pipe (which
-# cat must read from a file too). The second row leaves out the input.
-pipe = f"{palramp} | cat >/dev/null"
-p, c, r, lo, hi = paired(pipe, f"{{ cat palramp.raw >/dev/null; cat {words}; }} | cat >/dev/null", big, runs, shell=True)
-rows.append(("copy limit: palramp \\| cat vs cat of its input, then its output, \\| cat", f"palramp {ms(p)}, cat {ms(c)}",
-             f"{r:.2f} ({lo:.2f}-{hi:.2f})", "<= 1.5", r <= 1.5))
-p, c, r, lo, hi = paired(pipe, f"cat {words} | cat >/dev/null", big, runs, shell=True)
-rows.append(("(for comparison) palramp \\| cat vs cat of its output alone \\| cat", f"palramp {ms(p)}, cat {ms(c)}",
-             f"{r:.2f} ({lo:.2f}-{hi:.2f})", "-", None))
+# cat cannot convert, so the copy it is held against is cat copying
+# palramp's output text, from a file, into the same sink.
+sinks = [("/dev/null", to_null, 2.3), ("a new file", to_new_file, 1.7), ("\\| cat", to_pipe, 1.1)]
+for sink, how, goal in sinks:
+    times = interleaved([["cat", words]] + [[t] for _, t in tools], how, big, runs)
+    for (who, _), t in zip(tools, times[1:]):
+        r = ratio(t, times[0])
+        add(f"{who}: 64 MiB random into {sink}, vs cat of the text", f"{who} {ms(t)}, cat {ms(times[0])}",
+            r, f"<= {goal}", r[0] <= goal)
 
-p, c, r, lo, hi = paired([palramp], ["cat", "palramp.raw"], palette, 20 * runs)
-rows.append(("start-up: 768 B palette vs cat palramp.raw", f"palramp {ms(p)}, cat {ms(c)}",
-             f"{r:.2f} ({lo:.2f}-{hi:.2f})", "<= 1.0", r <= 1.0))
+times = interleaved([["/bin/true"]] + [[t] for _, t in tools], to_null, palette, 20 * runs)
+for (who, _), t in zip(tools, times[1:]):
+    r = ratio(t, times[0])
+    add(f"{who}: start-up, 768 B palette, vs /bin/true", f"{who} {ms(t)}, true {ms(times[0])}", r,
+        "<= 1.2", r[0] <= 1.2)
 
-rss_small = max(peak_rss_kib(small) for _ in range(3))
-rss_huge = max(peak_rss_kib(huge) for _ in range(3))
-rows.append(("memory: peak RSS, 1 MiB vs 1 GiB input", f"{rss_small} KiB, {rss_huge} KiB",
-             f"{rss_huge - rss_small:+d} KiB", "within 512 KiB", abs(rss_huge - rss_small) <= 512))
+for who, tool in tools:
+    rss_small = max(peak_rss_kib(tool, small) for _ in range(3))
+    rss_huge = max(peak_rss_kib(tool, huge) for _ in range(3))
+    rss_true = max(peak_rss_kib("/bin/true", small) for _ in range(3))
+    rows.append((f"{who}: memory, peak RSS, 1 MiB and 1 GiB input (/bin/true {rss_true} KiB)",
+                 f"{rss_small} KiB, {rss_huge} KiB", f"{rss_huge - rss_small:+d} KiB", "within 512 KiB",
+                 abs(rss_huge - rss_small) <= 512))
+
+bench = subprocess.run([os.path.join(build, "palramp_bench"), "--benchmark_filter=^format/",
+                        "--benchmark_repetitions=9", "--benchmark_format=json"],
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True)
+for b in json.loads(bench.stdout)["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        rows.append((f"kernel {b['run_name'].split('/')[1]}: formatting one chunk in memory", "-",
+                     f"{b['bytes_per_second'] / 1e9:.2f} GB/s of input", "-", None))
 
 cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
 print(f"machine: {cpu}, {os.cpu_count()} cores, Linux {os.uname().release}")
-print(f"runs: {runs} per large-input command, {20 * runs} for start-up; ratio = median of interleaved pairs (min-max)\n")
+if other:
+    print(f"other: {other}")
+print(f"runs: {runs} per large-input command, {20 * runs} for start-up; ratio = median of interleaved runs (min-max)\n")
 print("| measure | medians | ratio | goal | met |")
 print("|---|---|---|---|---|")
-for name, med, ratio, goal, ok in rows:
+for name, med, r, goal, ok in rows:
     met = "-" if ok is None else "yes" if ok else "NO"
-    print(f"| {name} | {med} | {ratio} | {goal} | {met} |")
+    print(f"| {name} | {med} | {r} | {goal} | {met} |")
 PY

@@ -1,7 +1,8 @@
 // Feeds the fuzzer's bytes to the conversion as a file's contents, through
 // real stdio streams, and checks text and status against the per-byte
 // reference. The first four bytes choose a failure: none, a read after some
-// number of bytes, the close, or a write after some number of bytes of text.
+// number of bytes, the close, or a write after some number of bytes of text;
+// and the sink whose chunks the run uses.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,12 @@
 namespace {
 
 enum class failure { none, read, close, write };
+
+template <palramp::sink S>
+int run_into(std::FILE* f, std::FILE* out)
+{
+    return palramp::run(f, out, S);
+}
 
 streams::outcome run_with(const std::string& data, failure fail, std::size_t at, streams::run_function run)
 {
@@ -39,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::size_t at = bytes[1] | std::size_t{bytes[2]} << 8U | std::size_t{bytes[3]} << 16U;
     const std::string data(reinterpret_cast<const char*>(bytes) + 4, size - 4);
 
-    const streams::outcome fast = run_with(data, fail, at, palramp::run);
+    const streams::run_function run
+        = bytes[0] / 4 % 2 == 0 ? run_into<palramp::sink::pipe> : run_into<palramp::sink::file>;
+    const streams::outcome fast = run_with(data, fail, at, run);
     const streams::outcome plain = run_with(data, fail, at, reference_run);
     if (fast.status != plain.status) {
         std::abort();

@@ -14,6 +14,9 @@ bool always()
 }
 
 constexpr std::array all{
+#ifdef PALRAMP_HAVE_AVX2
+    kernel{"avx2", format_records_avx2, avx2_supported},
+#endif
 #ifdef PALRAMP_HAVE_SSSE3
     kernel{"ssse3", format_records_ssse3, ssse3_supported},
 #endif

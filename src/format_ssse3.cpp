@@ -18,60 +18,17 @@
 
 #include "colour_word.hpp"
 #include "kernels.hpp"
+#include "vector_tables.hpp"
 #include "word_text.hpp"
 
 namespace palramp {
 namespace {
 
-// Sixteen records at a time: 48 bytes in, three 16-byte loads.
-constexpr std::size_t group = 16;
-
-using lanes = std::array<std::uint8_t, 16>;
-
-// Shuffle masks that gather component c of the sixteen records out of the
-// 16-byte block b; 0x80 zeroes a lane.
-constexpr lanes gather_mask(int c, int b)
-{
-    lanes m{};
-    for (int j = 0; j < 16; ++j) {
-        const int at = 3 * j + c - 16 * b;
-        m[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(at >= 0 && at < 16 ? at : 0x80);
-    }
-    return m;
-}
-constexpr std::array<std::array<lanes, 3>, 3> gather = [] {
-    std::array<std::array<lanes, 3>, 3> g{};
-    for (int c = 0; c < 3; ++c) {
-        for (int b = 0; b < 3; ++b) {
-            g[static_cast<std::size_t>(c)][static_cast<std::size_t>(b)] = gather_mask(c, b);
-        }
-    }
-    return g;
-}();
-
-// A pair of padded texts, "ddddd," in bytes 0-5 and 8-13 of a register, with
-// za and zb leading zeros: the shuffle that packs the two texts together.
-constexpr std::array<lanes, 25> pack = [] {
-    constexpr auto most = static_cast<std::size_t>(word_text_max);
-    std::array<lanes, 25> p{};
-    for (std::size_t za = 0; za < 5; ++za) {
-        for (std::size_t zb = 0; zb < 5; ++zb) {
-            lanes m{};
-            std::size_t out = 0;
-            for (std::size_t i = za; i < most; ++i) {
-                m[out++] = static_cast<std::uint8_t>(i);
-            }
-            for (std::size_t i = zb; i < most; ++i) {
-                m[out++] = static_cast<std::uint8_t>(8 + i);
-            }
-            while (out < m.size()) {
-                m[out++] = 0x80;
-            }
-            p[5 * za + zb] = m;
-        }
-    }
-    return p;
-}();
+using vector::gather;
+using vector::lane_records;
+using vector::pack;
+using vector::scale_factor;
+using vector::tenth_factor;
 
 PALRAMP_SSSE3_TARGET inline __m128i load(const void* at)
 {
@@ -96,27 +53,6 @@ PALRAMP_SSSE3_TARGET inline __m128i component(const block& in, std::size_t c)
         _mm_or_si128(_mm_shuffle_epi8(in.a, load(m[0].data())), _mm_shuffle_epi8(in.b, load(m[1].data()))),
         _mm_shuffle_epi8(in.c, load(m[2].data())));
 }
-
-// For every byte x, 31 x / 255 truncated is exactly the high half of x * 7968,
-// and 10 goes into any word exactly as often as the high half of w * 0xCCCD
-// shifted right by 3 says.
-constexpr unsigned scale_factor = 7968;
-constexpr unsigned tenth_factor = 0xCCCD;
-constexpr bool vector_arithmetic_exact()
-{
-    for (int x = 0; x < 256; ++x) {
-        if (static_cast<int>(static_cast<unsigned>(x) * scale_factor >> 16U) != scale_component(x)) {
-            return false;
-        }
-    }
-    for (unsigned w = 0; w < word_count; ++w) {
-        if ((w * tenth_factor >> 16U >> 3U) != w / 10) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(vector_arithmetic_exact());
 
 // The words of eight records from their components, one per 16-bit lane.
 PALRAMP_SSSE3_TARGET inline __m128i words(__m128i r, __m128i g, __m128i b)
@@ -203,7 +139,7 @@ PALRAMP_SSSE3_TARGET char* format_records_ssse3(const unsigned char* in, std::si
 {
     const __m128i zero = _mm_setzero_si128();
     std::size_t i = 0;
-    for (; i + group <= records; i += group, in += group * record_size) {
+    for (; i + lane_records <= records; i += lane_records, in += lane_records * record_size) {
         const block b{load(in), load(in + 16), load(in + 32)};
         const __m128i r = component(b, 0);
         const __m128i g = component(b, 1);

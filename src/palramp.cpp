@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "convert.hpp"
+#include "sink.hpp"
 
 int main()
 {
@@ -12,5 +13,5 @@ int main()
     // only split each chunk into more writes, each waking a pipe's reader. If
     // this fails, the default buffering is merely slower.
     static_cast<void>(std::setvbuf(stdout, nullptr, _IONBF, 0));
-    return palramp::run(f, stdout);
+    return palramp::run(f, stdout, palramp::sink_of(fileno(stdout)));
 }

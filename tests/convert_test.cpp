@@ -9,9 +9,29 @@
 
 namespace {
 
-streams::outcome run_over(streams::source& in, streams::sink& out)
+using palramp::chunk_bytes;
+using palramp::sink;
+
+// The run as the tool makes it into each kind of sink, whose chunks differ.
+template <sink S>
+int run_into(std::FILE* f, std::FILE* out)
 {
-    const streams::outcome result = streams::run_over(in, out, palramp::run);
+    return palramp::run(f, out, S);
+}
+struct into {
+    const char* name;
+    sink to;
+    streams::run_function run;
+};
+const into sinks[] = {
+    {"into a pipe", sink::pipe, run_into<sink::pipe>},
+    {"into a file", sink::file, run_into<sink::file>},
+};
+
+streams::outcome run_checked(
+    streams::source& in, streams::sink& out, streams::run_function run = run_into<sink::pipe>)
+{
+    const streams::outcome result = streams::run_over(in, out, run);
     EXPECT_TRUE(in.closed);
     EXPECT_TRUE(out.closed);
     return result;
@@ -23,7 +43,7 @@ TEST(Run, CleanInputGivesEveryWordAndZero)
 {
     streams::source in{seven_bytes};
     streams::sink out;
-    const auto [text, status] = run_over(in, out);
+    const auto [text, status] = run_checked(in, out);
     EXPECT_EQ(text, "31983,3137,0,");
     EXPECT_EQ(status, 0);
 }
@@ -33,7 +53,7 @@ TEST(Run, ReadFailureAfterAnyByteKeepsTheWordsSoFarAndFails)
     for (std::size_t k = 0; k <= seven_bytes.size(); ++k) {
         streams::source in{seven_bytes, k};
         streams::sink out;
-        const auto [text, status] = run_over(in, out);
+        const auto [text, status] = run_checked(in, out);
         EXPECT_EQ(text, expected_text(seven_bytes.substr(0, k))) << "read fails after " << k;
         EXPECT_EQ(status, 255) << "read fails after " << k;
     }
@@ -41,15 +61,17 @@ TEST(Run, ReadFailureAfterAnyByteKeepsTheWordsSoFarAndFails)
 
 TEST(Run, InputEndsAtAFailedReadEvenIfLaterReadsWouldSucceed)
 {
-    const std::string data(2 * palramp::chunk_bytes, '\x40');
-    for (const std::size_t k : {std::size_t{5}, palramp::chunk_bytes - 2, palramp::chunk_bytes - 1,
-             palramp::chunk_bytes, palramp::chunk_bytes + 1}) {
-        streams::source in{data, k};
-        in.fail_once = true;
-        streams::sink out;
-        const auto [text, status] = run_over(in, out);
-        EXPECT_EQ(text, expected_text(data.substr(0, k))) << "read fails once after " << k;
-        EXPECT_EQ(status, 255) << "read fails once after " << k;
+    for (const into& s : sinks) {
+        const std::size_t chunk = chunk_bytes(s.to);
+        const std::string data(2 * chunk, '\x40');
+        for (const std::size_t k : {std::size_t{5}, chunk - 2, chunk - 1, chunk, chunk + 1}) {
+            streams::source in{data, k};
+            in.fail_once = true;
+            streams::sink out;
+            const auto [text, status] = run_checked(in, out, s.run);
+            EXPECT_EQ(text, expected_text(data.substr(0, k))) << s.name << ", read fails once after " << k;
+            EXPECT_EQ(status, 255) << s.name << ", read fails once after " << k;
+        }
     }
 }
 
@@ -59,7 +81,7 @@ TEST(Run, FailedCloseOfEitherStreamFailsButKeepsTheOutput)
         streams::source in{seven_bytes};
         streams::sink out;
         (input ? in.fail_close : out.fail_close) = true;
-        const auto [text, status] = run_over(in, out);
+        const auto [text, status] = run_checked(in, out);
         EXPECT_EQ(text, "31983,3137,0,") << (input ? "input" : "output");
         EXPECT_EQ(status, 255) << (input ? "input" : "output");
     }
@@ -73,7 +95,7 @@ TEST(Run, FailedWriteFails)
         streams::source in{many};
         streams::sink out;
         out.fail_write_at = room;
-        const auto [text, status] = run_over(in, out);
+        const auto [text, status] = run_checked(in, out);
         EXPECT_EQ(status, 255) << "output room " << room;
         EXPECT_EQ(text, full.substr(0, text.size())) << "output room " << room;
     }
@@ -86,18 +108,20 @@ TEST(Run, FailedWriteFails)
 // the file is always a prefix of the right text.
 TEST(Run, NothingIsWrittenAfterAFailedOrShortWrite)
 {
-    const std::string data(3 * palramp::chunk_bytes + 7, '\x99');
-    const std::string full = expected_text(data);
-    const std::size_t chunk_text = expected_text(data.substr(0, palramp::chunk_bytes)).size();
-    for (const std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, chunk_text - 1,
-             chunk_text, chunk_text + 1, 2 * chunk_text, full.size() - 1}) {
-        streams::source in{data};
-        streams::sink out;
-        out.fail_write_at = at;
-        out.fail_once = true;
-        const auto [text, status] = run_over(in, out);
-        EXPECT_EQ(status, 255) << "a write fails once at " << at;
-        EXPECT_EQ(text, full.substr(0, at)) << "a write fails once at " << at;
+    for (const into& s : sinks) {
+        const std::string data(3 * chunk_bytes(s.to) + 7, '\x99');
+        const std::string full = expected_text(data);
+        const std::size_t chunk_text = expected_text(data.substr(0, chunk_bytes(s.to))).size();
+        for (const std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, chunk_text - 1,
+                 chunk_text, chunk_text + 1, 2 * chunk_text, full.size() - 1}) {
+            streams::source in{data};
+            streams::sink out;
+            out.fail_write_at = at;
+            out.fail_once = true;
+            const auto [text, status] = run_checked(in, out, s.run);
+            EXPECT_EQ(status, 255) << s.name << ", a write fails once at " << at;
+            EXPECT_EQ(text, full.substr(0, at)) << s.name << ", a write fails once at " << at;
+        }
     }
 }
 

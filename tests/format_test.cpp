@@ -85,7 +85,7 @@ TEST(Format, AdjacentWordsOfEveryPairOfLengths)
 TEST(Format, AnyNumberOfRecordsLeftOver)
 {
     std::mt19937 gen(3);
-    for (std::size_t records = 0; records <= 70; ++records) {
+    for (std::size_t records = 0; records <= 100; ++records) { // past three groups of the widest kernel
         // Random colours, and black, whose short words leave the longest
         // overhang after the last store.
         std::string random(3 * records, '\0');
@@ -125,6 +125,22 @@ bool processor_runs(const std::string& kernel)
     if (kernel == "ssse3") {
         constexpr unsigned ssse3_bit = 1U << 9U; // leaf 1, ecx
         return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & ssse3_bit) != 0;
+    }
+    if (kernel == "avx2") {
+        // The processor must have AVX2, and the operating system must save
+        // the 256-bit registers on a context switch: XCR0 bits 1 (SSE state)
+        // and 2 (the upper halves), which XGETBV reads where OSXSAVE is set.
+        constexpr unsigned osxsave_bit = 1U << 27U; // leaf 1, ecx
+        constexpr unsigned avx2_bit = 1U << 5U;     // leaf 7, ebx
+        constexpr unsigned ymm_state = 0x6;
+        if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & osxsave_bit) == 0) {
+            return false;
+        }
+        unsigned xcr0 = 0;
+        unsigned xcr0_high = 0;
+        __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0_high) : "c"(0));
+        return (xcr0 & ymm_state) == ymm_state && __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0
+            && (ebx & avx2_bit) != 0;
     }
 #endif
     ADD_FAILURE() << "no way to ask the processor about the " << kernel << " kernel";

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class out_to { pipe, dev_full, closed, gone_reader, gone_reader_sigpipe_ignored };
+enum class out_to { pipe, file, dev_full, closed, gone_reader, gone_reader_sigpipe_ignored };
 
 struct result {
     std::string out;
@@ -48,6 +49,7 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     fs::path input() const { return dir_ / "palramp.raw"; }
+    fs::path output() const { return dir_ / "out.txt"; }
 
     void write_input(const std::string& bytes) const { std::ofstream(input(), std::ios::binary) << bytes; }
 
@@ -117,6 +119,9 @@ result Tool::run(out_to where, const std::vector<std::string>& args) const
         case out_to::pipe:
             dup2(out[1], 1);
             break;
+        case out_to::file:
+            dup2(open(output().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            break;
         case out_to::dev_full:
             dup2(open("/dev/full", O_WRONLY), 1);
             break;
@@ -151,6 +156,10 @@ result Tool::run(out_to where, const std::vector<std::string>& args) const
         r.status = -1;
         r.signal = WTERMSIG(wstatus);
     }
+    if (where == out_to::file) {
+        std::ifstream written(output(), std::ios::binary);
+        r.out.assign(std::istreambuf_iterator<char>(written), {});
+    }
     return r;
 }
 
@@ -173,10 +182,32 @@ TEST_F(Tool, ConvertsFilesExactly)
     };
     for (const auto& c : cases) {
         write_input(c.bytes);
-        const result r = run();
-        EXPECT_EQ(r.out, c.out) << c.name;
-        EXPECT_EQ(r.err, "") << c.name;
-        EXPECT_EQ(r.status, 0) << c.name;
+        for (const out_to where : {out_to::pipe, out_to::file}) {
+            const result r = run(where);
+            const char* into = where == out_to::pipe ? "into a pipe" : "into a file";
+            EXPECT_EQ(r.out, c.out) << c.name << ", " << into;
+            EXPECT_EQ(r.err, "") << c.name << ", " << into;
+            EXPECT_EQ(r.status, 0) << c.name << ", " << into;
+        }
+    }
+}
+
+// A pipe and a file get chunks of different sizes; the text is the same, and
+// whole, in either, for an input of several of the larger chunks.
+TEST_F(Tool, SameTextIntoAPipeAndAFile)
+{
+    std::string bytes(3 * palramp::chunk_bytes(palramp::sink::file) + 2, '\0');
+    unsigned x = 1;
+    for (auto& c : bytes) {
+        x = x * 1103515245U + 12345U;
+        c = static_cast<char>(x >> 16U);
+    }
+    write_input(bytes);
+    const std::string expected = expected_text(bytes);
+    for (const out_to where : {out_to::pipe, out_to::file}) {
+        const result r = run(where);
+        EXPECT_TRUE(r.out == expected) << (where == out_to::pipe ? "into a pipe" : "into a file");
+        EXPECT_EQ(r.status, 0);
     }
 }
 
@@ -280,8 +311,8 @@ TEST_F(Tool, UnwritableOutputFails)
     };
     // One word, and more than a chunk, so that the failure comes both at the
     // final flush and in the middle of the run.
-    for (const std::string& bytes :
-        {std::string("\x80\x40\xff"), std::string(3 * palramp::chunk_bytes + 1, '\x55')}) {
+    for (const std::string& bytes : {std::string("\x80\x40\xff"),
+             std::string(3 * palramp::chunk_bytes(palramp::sink::file) + 1, '\x55')}) {
         write_input(bytes);
         for (const auto& o : outs) {
             const result r = run(o.where);
@@ -293,7 +324,7 @@ TEST_F(Tool, UnwritableOutputFails)
 
 TEST_F(Tool, PipeWithoutAReaderEndsTheToolBySigpipe)
 {
-    write_input(std::string(3 * palramp::chunk_bytes, '\x55'));
+    write_input(std::string(3 * palramp::chunk_bytes(palramp::sink::pipe), '\x55'));
     const result r = run(out_to::gone_reader);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, -1);
