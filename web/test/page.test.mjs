@@ -422,6 +422,7 @@ test('every control by keyboard: one stop for the grid, arrows, Home and End, an
 test('the example palette, at desktop and phone widths', async () => {
   await choose('palramp.raw', readFileSync(env('PALRAMP_EXAMPLE')));
   assert.equal(await text('#count'), '80');
+  await page.evaluate(() => document.activeElement?.blur());
   await page.screenshot({ path: env('PALRAMP_SCREENSHOT'), fullPage: true });
   await page.setViewportSize({ width: 375, height: 800 });
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
