@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string_view>
 
 #include "format.hpp"
@@ -28,7 +27,8 @@ static_assert(palramp::head_size <= piece_bytes, "a file's head is looked at in 
 std::array<unsigned char, piece_bytes> in_buffer;
 std::array<char, text_capacity> text_buffer;
 
-std::unique_ptr<unsigned char[]> palette_buffer;
+// malloc, which says when there is not enough memory instead of stopping.
+std::unique_ptr<void, void (*)(void*)> palette_buffer{nullptr, std::free};
 std::size_t palette_room = 0;
 palramp::parsed_palette palette;
 
@@ -124,9 +124,9 @@ void fix_shifted(std::size_t bytes)
 unsigned char* palette_text(std::size_t size)
 {
     palette = {};
-    palette_buffer.reset(new (std::nothrow) unsigned char[size == 0 ? 1 : size]);
+    palette_buffer.reset(std::malloc(size == 0 ? 1 : size));
     palette_room = palette_buffer ? size : 0;
-    return palette_buffer.get();
+    return static_cast<unsigned char*>(palette_buffer.get());
 }
 
 // Reads the text palette of `size` bytes at palette_text() as a palette of
