@@ -1,9 +1,10 @@
-// The page's conversion (the tool's C++ code in WebAssembly, with every piece
-// copied in and out of its memory) against a table-driven JavaScript converter
-// written only for this comparison, on the same 64 MiB of random bytes in the
-// same headless Chromium, run alternately. Both write into the same array,
-// allocated once, so that neither is timed making the operating system find
-// 128 MiB of fresh pages. Prints the median of the ratios. With PALRAMP_NATIVE
+// The page's conversion (the tool's C++ code in WebAssembly in the page's
+// worker, with every piece copied in and out of its memory, the bytes and the
+// text handed to the worker and back) against a table-driven JavaScript
+// converter written only for this comparison, on the same 64 MiB of random
+// bytes in the same headless Chromium, run alternately. Each writes into an
+// array allocated once, so that neither is timed making the operating system
+// find 128 MiB of fresh pages. Prints the median of the ratios. With PALRAMP_NATIVE
 // naming the native tool, the page's text must also be what the tool prints
 // for the same bytes.
 //
@@ -76,18 +77,23 @@ const result = await page.evaluate(async ([runs, generator]) => {
     }
     return out.subarray(0, o);
   }
-  const wasm = (input) => window.palramp.convertBytes(input, out);
+  // The worker's arrays, lent to it on each call and given back.
+  let lent = { bytes: bytes.slice(), text: new Uint8Array(out.length) };
+  const wasm = async () => {
+    lent = await window.palramp.convertBytes(lent.bytes, new Uint8Array(lent.text.buffer));
+    return lent.text;
+  };
 
   const jsOut = javascript(bytes).slice();
-  const wasmOut = wasm(bytes);
+  const wasmOut = await wasm();
   if (wasmOut.length !== jsOut.length) return { error: 'the two converters disagree on the length' };
   for (let i = 0; i < jsOut.length; ++i) if (wasmOut[i] !== jsOut[i]) return { error: `they disagree at byte ${i}` };
 
-  const time = (f) => { const t0 = performance.now(); f(bytes); return performance.now() - t0; };
+  const time = async (f) => { const t0 = performance.now(); await f(bytes); return performance.now() - t0; };
   const tw = [], tj = [];
   for (let r = 0; r < runs; ++r) {
-    tw.push(time(wasm));
-    tj.push(time(javascript));
+    tw.push(await time(wasm));
+    tj.push(await time(javascript));
   }
   const median = (a) => [...a].sort((x, y) => x - y)[a.length >> 1];
   const ratios = tj.map((t, i) => t / tw[i]);

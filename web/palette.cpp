@@ -1,0 +1,422 @@
+#include "palette.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "record.hpp"
+
+namespace palramp {
+namespace {
+
+constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
+constexpr std::string_view gimp_magic = "GIMP Palette";
+constexpr std::string_view jasc_magic = "JASC-PAL";
+constexpr unsigned most_byte = 255;
+
+std::string_view without_bom(std::string_view text)
+{
+    if (text.substr(0, utf8_bom.size()) == utf8_bom) {
+        text.remove_prefix(utf8_bom.size());
+    }
+    return text;
+}
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && is_blank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (is_blank(s.back()) || s.back() == '\r')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// Lines end in LF or CR LF; the last one may end without either.
+class lines {
+public:
+    explicit lines(std::string_view text)
+        : rest_(text)
+    {
+    }
+    bool next(std::string_view& line)
+    {
+        if (rest_.empty()) {
+            return false;
+        }
+        const std::size_t end = rest_.find('\n');
+        line = rest_.substr(0, end);
+        rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+        ++number_;
+        return true;
+    }
+    [[nodiscard]] std::size_t number() const { return number_; }
+
+private:
+    std::string_view rest_;
+    std::size_t number_ = 0;
+};
+
+// A magic word on a line of its own, as the file's first line.
+bool starts_with_line(std::string_view text, std::string_view magic)
+{
+    if (text.substr(0, magic.size()) != magic) {
+        return false;
+    }
+    const std::string_view rest = text.substr(magic.size());
+    return trimmed(rest.substr(0, rest.find('\n'))).empty();
+}
+
+// The found text, short and printable, for a message about it.
+std::string quoted(std::string_view s)
+{
+    constexpr std::size_t most = 40;
+    std::string q = "\"";
+    for (const char c : s.substr(0, most)) {
+        q += c >= ' ' && c <= '~' ? c : '?';
+    }
+    return q + (s.size() > most ? "...\"" : "\"");
+}
+
+// Takes a decimal number off the front of s, which then starts after it and
+// any blanks. Larger numbers than a byte holds are kept as most_byte + 1.
+bool take_number(std::string_view& s, unsigned& value)
+{
+    std::size_t i = 0;
+    value = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        value = value * 10 + static_cast<unsigned>(s[i] - '0');
+        if (value > most_byte) {
+            value = most_byte + 1;
+        }
+        ++i;
+    }
+    if (i == 0 || (i < s.size() && !is_blank(s[i]))) {
+        return false;
+    }
+    s = trimmed(s.substr(i));
+    return true;
+}
+
+// Three numbers, red, green and blue, off the front of line; what follows
+// them is left in line.
+bool take_colour(std::string_view& line, parsed_palette& p, std::size_t number)
+{
+    constexpr std::array<const char*, 3> names{"red", "green", "blue"};
+    const std::string_view whole = line;
+    std::array<unsigned, record_size> c{};
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        if (!take_number(line, c.at(i))) {
+            p.error_line = number;
+            p.error = "expected red, green and blue as three numbers from 0 to 255, found " + quoted(whole);
+            return false;
+        }
+        if (c.at(i) > most_byte) {
+            p.error_line = number;
+            p.error = std::string("the ") + names.at(i) + " value is more than 255, in " + quoted(whole);
+            return false;
+        }
+    }
+    for (const unsigned x : c) {
+        p.bytes.push_back(static_cast<unsigned char>(x));
+    }
+    return true;
+}
+
+// "GIMP Palette", then optional Name: and Columns: lines, # comments, and a
+// colour a line, each optionally followed by its name.
+parsed_palette parse_gimp(std::string_view text)
+{
+    parsed_palette p;
+    lines in(text);
+    std::string_view line;
+    in.next(line);
+    while (in.next(line)) {
+        line = trimmed(line);
+        if (line.empty() || line.front() == '#' || line.substr(0, 5) == "Name:"
+            || line.substr(0, 8) == "Columns:") {
+            continue;
+        }
+        if (!take_colour(line, p, in.number())) {
+            break;
+        }
+    }
+    return p;
+}
+
+// "JASC-PAL", the version "0100", the number of colours, and then exactly that
+// many colours, one a line.
+parsed_palette parse_jasc(std::string_view text)
+{
+    parsed_palette p;
+    lines in(text);
+    std::string_view line;
+    in.next(line);
+    if (!in.next(line) || trimmed(line) != "0100") {
+        p.error_line = 2;
+        p.error = "expected the version 0100 on the second line, found " + quoted(trimmed(line));
+        return p;
+    }
+    constexpr std::size_t count_line = 3;
+    std::string_view count_text;
+    unsigned long count = 0;
+    const bool have_count = in.next(line);
+    count_text = trimmed(line);
+    for (const char c : count_text) {
+        if (c < '0' || c > '9' || count > 1U << 24U) {
+            count = 0;
+            break;
+        }
+        count = count * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (!have_count || count == 0) {
+        p.error_line = count_line;
+        p.error = "expected the number of colours on the third line, found " + quoted(count_text);
+        return p;
+    }
+    std::size_t colours = 0;
+    while (in.next(line)) {
+        line = trimmed(line);
+        if (line.empty()) {
+            continue;
+        }
+        if (colours == count) {
+            p.error_line = in.number();
+            p.error = "more colours than the " + std::to_string(count) + " that line 3 gives";
+            return p;
+        }
+        if (!take_colour(line, p, in.number())) {
+            return p;
+        }
+        if (!line.empty()) {
+            p.error_line = in.number();
+            p.error = "expected only red, green and blue, found " + quoted(line) + " after them";
+            return p;
+        }
+        ++colours;
+    }
+    if (colours < count) {
+        p.error_line = in.number();
+        p.error = "the palette ends after " + std::to_string(colours) + " of the " + std::to_string(count)
+            + " colours that line 3 gives";
+    }
+    return p;
+}
+
+constexpr unsigned not_a_digit = 16;
+
+unsigned hex_digit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return static_cast<unsigned>(c - '0');
+    }
+    if (c >= 'a' && c <= 'f') {
+        return static_cast<unsigned>(c - 'a' + 10);
+    }
+    if (c >= 'A' && c <= 'F') {
+        return static_cast<unsigned>(c - 'A' + 10);
+    }
+    return not_a_digit;
+}
+
+// The line without its comment and blanks, and whether that is a colour or
+// nothing.
+bool hex_line(std::string_view line, std::string_view& colour)
+{
+    colour = trimmed(line.substr(0, line.find(';')));
+    if (colour.empty()) {
+        return true;
+    }
+    if (colour.front() == '#') {
+        colour.remove_prefix(1);
+    }
+    return colour.size() == 2 * record_size
+        && std::all_of(colour.begin(), colour.end(), [](char c) { return hex_digit(c) != not_a_digit; });
+}
+
+// One RRGGBB a line, with an optional #; blank lines, and ; comments to the
+// end of a line.
+parsed_palette parse_hex(std::string_view text)
+{
+    parsed_palette p;
+    lines in(text);
+    std::string_view line;
+    while (in.next(line)) {
+        std::string_view colour;
+        if (!hex_line(line, colour)) {
+            p.error_line = in.number();
+            p.error = "expected a colour as six hex digits, RRGGBB, found " + quoted(trimmed(line));
+            break;
+        }
+        for (std::size_t i = 0; i < colour.size(); i += 2) {
+            p.bytes.push_back(
+                static_cast<unsigned char>(hex_digit(colour[i]) << 4 | hex_digit(colour[i + 1])));
+        }
+    }
+    return p;
+}
+
+// Text as a hex list holds it: no control characters but line ends and tabs,
+// and the first line that is not blank or a comment a colour, seen whole.
+bool looks_like_hex(std::string_view head, bool whole_file)
+{
+    for (const char c : head) {
+        if (static_cast<unsigned char>(c) < ' ' && c != '\n' && c != '\r' && c != '\t') {
+            return false;
+        }
+    }
+    lines in(head);
+    std::string_view line;
+    while (in.next(line)) {
+        const bool ends_in_head = line.data() + line.size() < head.data() + head.size();
+        std::string_view colour;
+        if (!(whole_file || ends_in_head) || !hex_line(line, colour)) {
+            return false;
+        }
+        if (!colour.empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+unsigned big_endian16(std::string_view s, std::size_t at)
+{
+    return static_cast<unsigned>(static_cast<unsigned char>(s[at])) << 8U
+        | static_cast<unsigned char>(s[at + 1]);
+}
+
+constexpr std::size_t table_count_at = table_size - 4;
+constexpr std::size_t table_transparent_at = table_size - 2;
+constexpr unsigned no_transparent = 0xFFFF;
+
+bool is_table(std::string_view head, std::uint64_t size)
+{
+    if (size != table_size || head.size() != table_size) {
+        return false;
+    }
+    const unsigned count = big_endian16(head, table_count_at);
+    const unsigned transparent = big_endian16(head, table_transparent_at);
+    return count >= 1 && count <= 256 && (transparent <= most_byte || transparent == no_transparent);
+}
+
+// A BMP starts with "BM", and its second header with its own size, which is
+// one of the few sizes the format has had.
+bool is_bmp(std::string_view head)
+{
+    constexpr std::size_t info_at = 14;
+    if (head.substr(0, 2) != "BM" || head.size() < info_at + 4) {
+        return false;
+    }
+    unsigned long info = 0;
+    for (std::size_t i = 4; i-- > 0;) {
+        info = info << 8U | static_cast<unsigned char>(head[info_at + i]);
+    }
+    constexpr std::array<unsigned long, 7> known{12, 40, 52, 56, 64, 108, 124};
+    return std::any_of(known.begin(), known.end(), [&](unsigned long k) { return k == info; });
+}
+
+} // namespace
+
+palette_kind identify(std::string_view head, std::uint64_t size)
+{
+    using namespace std::string_view_literals;
+    if (head.substr(0, 8) == "\x89PNG\r\n\x1A\n"sv) {
+        return palette_kind::png;
+    }
+    if (head.substr(0, 6) == "GIF87a" || head.substr(0, 6) == "GIF89a") {
+        return palette_kind::gif;
+    }
+    if (head.substr(0, 3) == "\xFF\xD8\xFF") {
+        return palette_kind::jpeg;
+    }
+    if (is_bmp(head)) {
+        return palette_kind::bmp;
+    }
+    const std::string_view text = without_bom(head);
+    if (starts_with_line(text, gimp_magic)) {
+        return palette_kind::gimp;
+    }
+    if (starts_with_line(text, jasc_magic)) {
+        return palette_kind::jasc;
+    }
+    if (looks_like_hex(text, head.size() == size)) {
+        return palette_kind::hex;
+    }
+    if (is_table(head, size)) {
+        return palette_kind::table;
+    }
+    return palette_kind::raw;
+}
+
+const char* kind_name(palette_kind kind)
+{
+    switch (kind) {
+    case palette_kind::gimp:
+        return "gimp";
+    case palette_kind::jasc:
+        return "jasc";
+    case palette_kind::hex:
+        return "hex";
+    case palette_kind::table:
+        return "table";
+    case palette_kind::png:
+        return "png";
+    case palette_kind::gif:
+        return "gif";
+    case palette_kind::jpeg:
+        return "jpeg";
+    case palette_kind::bmp:
+        return "bmp";
+    case palette_kind::raw:
+        break;
+    }
+    return "raw";
+}
+
+std::size_t table_bytes(std::string_view table)
+{
+    return big_endian16(table, table_count_at) * record_size;
+}
+
+parsed_palette parse_text_palette(palette_kind kind, std::string_view text)
+{
+    text = without_bom(text);
+    switch (kind) {
+    case palette_kind::gimp:
+        return parse_gimp(text);
+    case palette_kind::jasc:
+        return parse_jasc(text);
+    case palette_kind::hex:
+        return parse_hex(text);
+    default:
+        break;
+    }
+    parsed_palette p;
+    p.error_line = 1;
+    p.error = std::string("not a text palette but ") + kind_name(kind);
+    return p;
+}
+
+unsigned bits_used(const unsigned char* bytes, std::size_t size)
+{
+    unsigned bits = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        bits |= bytes[i];
+    }
+    return bits;
+}
+
+void fix_shifted(unsigned char* bytes, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] |= 7U;
+    }
+}
+
+} // namespace palramp

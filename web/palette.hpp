@@ -1,0 +1,60 @@
+#ifndef PALRAMP_PALETTE_HPP
+#define PALRAMP_PALETTE_HPP
+
+// The page's reading of the files people drop on it: which kind of palette a
+// file is, told from its content alone, and the colour records of the text
+// palettes. Every file is untrusted, so nothing here assumes a well-formed one.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace palramp {
+
+enum class palette_kind { raw, gimp, jasc, hex, table, png, gif, jpeg, bmp };
+
+// How much of the start of a file identify() needs. It holds the whole of a
+// colour table, whose trailer is at its end.
+inline constexpr std::size_t head_size = 4096;
+
+// 256 records and a trailer: a big-endian colour count and a transparent index.
+inline constexpr std::size_t table_size = 772;
+
+// The kind of a file of `size` bytes whose first min(size, head_size) bytes
+// are head.
+palette_kind identify(std::string_view head, std::uint64_t size);
+
+// A short lower-case name for scripts: "raw", "gimp", "png" and so on.
+const char* kind_name(palette_kind kind);
+
+// The bytes in use of a colour table: its count of records.
+std::size_t table_bytes(std::string_view table);
+
+struct parsed_palette {
+    std::vector<unsigned char> bytes; // three per colour: red, green, blue
+    std::size_t error_line = 0;       // 1 for the first line; 0 when it parsed
+    std::string error;                // what is wrong on that line
+};
+
+// The colours of a GIMP palette, JASC palette or hex list. On an error the
+// bytes are those read before it.
+parsed_palette parse_text_palette(palette_kind kind, std::string_view text);
+
+// The bits set in any of the bytes.
+unsigned bits_used(const unsigned char* bytes, std::size_t size);
+
+// Whether bytes with these bits set were written as k << 3 from 5-bit fields
+// k: all of them multiples of 8, and not all zero.
+constexpr bool saved_as_shifted(unsigned bits)
+{
+    return bits != 0 && (bits & 7U) == 0;
+}
+
+// Turns every k << 3 into k << 3 | 7, which scales back to k for every field.
+void fix_shifted(unsigned char* bytes, std::size_t size);
+
+} // namespace palramp
+
+#endif
