@@ -26,6 +26,40 @@ using vector::pack;
 using vector::scale_factor;
 using vector::tenth_factor;
 
+// The shuffle of a register of two pairs of texts, pack[low] for the low half
+// and pack[high] for the high one, at index 25 low + high: one 32-byte load
+// where two loads and a lane insert took a slot on the shuffle pipes.
+constexpr std::size_t shape_count = pack.size();
+inline constexpr std::array<std::array<lanes, 2>, shape_count* shape_count> pack_both = [] {
+    std::array<std::array<lanes, 2>, shape_count * shape_count> p{};
+    for (std::size_t low = 0; low < shape_count; ++low) {
+        for (std::size_t high = 0; high < shape_count; ++high) {
+            p[shape_count * low + high] = {pack[low], pack[high]};
+        }
+    }
+    return p;
+}();
+
+// Bytes 0 and 6 of a shuffle in pack tell its shape: they are za and
+// 8 + za + zb. Two bytes a half keep the proof within MSVC's limit on the
+// steps of a constant evaluation.
+constexpr bool pack_both_pairs_every_two_shapes()
+{
+    for (std::size_t low = 0; low < shape_count; ++low) {
+        for (std::size_t high = 0; high < shape_count; ++high) {
+            const auto& p = pack_both[shape_count * low + high];
+            for (const std::size_t at : {std::size_t{0}, std::size_t{6}}) {
+                if (p[0][at] != pack[low][at] || p[1][at] != pack[high][at]) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+static_assert(pack[5 * 2 + 3][0] == 2 && pack[5 * 2 + 3][6] == 8 + 2 + 3);
+static_assert(pack_both_pairs_every_two_shapes());
+
 // Records 0-15 go into the low half of each register, 16-31 into the high one.
 constexpr std::size_t group = 2 * lane_records;
 
@@ -81,13 +115,14 @@ PALRAMP_AVX2_TARGET inline __m256i digit(__m256i x, __m256i q)
 }
 
 // Sixteen words as four registers of pairs of padded texts, "ddddd," in bytes
-// 0-5 and 8-13 of each half; pair k of the low half has the shape (5 za + zb,
-// from the leading zeros of the two) shapes[k] and the length sizes[k], pair
-// k of the high half shapes[4 + k] and sizes[4 + k].
+// 0-5 and 8-13 of each half. Pair k of the low half has the shape sk (5 za +
+// zb, from the leading zeros of the two) and the length of lane k of sizes,
+// pair k of the high half the shape hk and the length of lane 4 + k; shapes[k]
+// is 25 sk + hk.
 struct texts16 {
     __m256i p0, p1, p2, p3;
-    std::array<std::int32_t, 8> shapes;
-    std::array<std::int32_t, 8> sizes;
+    std::array<std::int32_t, 4> shapes;
+    __m256i sizes;
 };
 
 PALRAMP_AVX2_TARGET inline texts16 format16(__m256i w)
@@ -114,12 +149,12 @@ PALRAMP_AVX2_TARGET inline texts16 format16(__m256i w)
         z = _mm256_sub_epi16(z, _mm256_cmpgt_epi16(_mm256_set1_epi16(limit), w));
     }
     texts16 t{_mm256_unpacklo_epi32(c0123lo, c45lo), _mm256_unpackhi_epi32(c0123lo, c45lo),
-        _mm256_unpacklo_epi32(c0123hi, c45hi), _mm256_unpackhi_epi32(c0123hi, c45hi), {}, {}};
-    const __m256i shape = _mm256_madd_epi16(z, _mm256_set1_epi32(0x00010005));
-    const __m256i size = _mm256_sub_epi32(
-        _mm256_set1_epi32(2 * word_text_max), _mm256_madd_epi16(z, _mm256_set1_epi32(0x00010001)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t.shapes.data()), shape);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(t.sizes.data()), size);
+        _mm256_unpacklo_epi32(c0123hi, c45hi), _mm256_unpackhi_epi32(c0123hi, c45hi), {},
+        _mm256_sub_epi32(
+            _mm256_set1_epi32(2 * word_text_max), _mm256_madd_epi16(z, _mm256_set1_epi32(0x00010001)))};
+    const __m256i shape = _mm256_add_epi32(_mm256_madd_epi16(z, _mm256_set1_epi32(0x0019007D)),
+        _mm256_madd_epi16(_mm256_permute2x128_si256(z, z, 1), _mm256_set1_epi32(0x00010005)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t.shapes.data()), _mm256_castsi256_si128(shape));
     return t;
 }
 
@@ -127,42 +162,42 @@ PALRAMP_AVX2_TARGET inline texts16 format16(__m256i w)
 // shuffle: pair k of the low half, then pair k of the high half.
 struct packed16 {
     __m256i p0, p1, p2, p3;
-    const std::int32_t* sizes;
 };
 
-PALRAMP_AVX2_TARGET inline __m256i pack_pairs(__m256i pairs, std::int32_t low, std::int32_t high)
+PALRAMP_AVX2_TARGET inline __m256i pack_pairs(__m256i pairs, std::int32_t shapes)
 {
     return _mm256_shuffle_epi8(pairs,
-        halves(pack[static_cast<std::size_t>(low)].data(), pack[static_cast<std::size_t>(high)].data()));
+        _mm256_loadu_si256(
+            reinterpret_cast<const __m256i*>(pack_both[static_cast<std::size_t>(shapes)].data())));
 }
 
 PALRAMP_AVX2_TARGET inline packed16 packed(const texts16& t)
 {
-    return {pack_pairs(t.p0, t.shapes[0], t.shapes[4]), pack_pairs(t.p1, t.shapes[1], t.shapes[5]),
-        pack_pairs(t.p2, t.shapes[2], t.shapes[6]), pack_pairs(t.p3, t.shapes[3], t.shapes[7]),
-        t.sizes.data()};
+    return {pack_pairs(t.p0, t.shapes[0]), pack_pairs(t.p1, t.shapes[1]), pack_pairs(t.p2, t.shapes[2]),
+        pack_pairs(t.p3, t.shapes[3])};
 }
 
-PALRAMP_AVX2_TARGET inline char* put(char* text, __m128i pair, std::int32_t size)
+// Store k of a set of eight, whose sizes are held one per byte.
+PALRAMP_AVX2_TARGET inline char* put(char* text, __m128i pair, std::uint64_t sizes, unsigned k)
 {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(text), pair);
-    return text + size;
+    return text + (sizes >> (8 * k) & 0xFFU);
 }
 
-PALRAMP_AVX2_TARGET inline char* put_low(char* text, const packed16& p)
+PALRAMP_AVX2_TARGET inline char* put_low(char* text, const packed16& p, std::uint64_t sizes)
 {
-    text = put(text, _mm256_castsi256_si128(p.p0), p.sizes[0]);
-    text = put(text, _mm256_castsi256_si128(p.p1), p.sizes[1]);
-    text = put(text, _mm256_castsi256_si128(p.p2), p.sizes[2]);
-    return put(text, _mm256_castsi256_si128(p.p3), p.sizes[3]);
+    text = put(text, _mm256_castsi256_si128(p.p0), sizes, 0);
+    text = put(text, _mm256_castsi256_si128(p.p1), sizes, 1);
+    text = put(text, _mm256_castsi256_si128(p.p2), sizes, 2);
+    return put(text, _mm256_castsi256_si128(p.p3), sizes, 3);
 }
 
-PALRAMP_AVX2_TARGET inline char* put_high(char* text, const packed16& p)
+PALRAMP_AVX2_TARGET inline char* put_high(char* text, const packed16& p, std::uint64_t sizes)
 {
-    text = put(text, _mm256_extracti128_si256(p.p0, 1), p.sizes[4]);
-    text = put(text, _mm256_extracti128_si256(p.p1, 1), p.sizes[5]);
-    text = put(text, _mm256_extracti128_si256(p.p2, 1), p.sizes[6]);
-    return put(text, _mm256_extracti128_si256(p.p3, 1), p.sizes[7]);
+    text = put(text, _mm256_extracti128_si256(p.p0, 1), sizes, 0);
+    text = put(text, _mm256_extracti128_si256(p.p1, 1), sizes, 1);
+    text = put(text, _mm256_extracti128_si256(p.p2, 1), sizes, 2);
+    return put(text, _mm256_extracti128_si256(p.p3, 1), sizes, 3);
 }
 
 } // namespace
@@ -186,12 +221,18 @@ PALRAMP_AVX2_TARGET char* format_records_avx2(const unsigned char* in, std::size
             _mm256_unpacklo_epi8(r, zero), _mm256_unpacklo_epi8(g, zero), _mm256_unpacklo_epi8(bl, zero)));
         const texts16 second = format16(words(
             _mm256_unpackhi_epi8(r, zero), _mm256_unpackhi_epi8(g, zero), _mm256_unpackhi_epi8(bl, zero)));
+        // The sizes of the low halves' texts in the order they are stored,
+        // one per byte, then those of the high halves: two moves to scalar
+        // registers instead of one for each.
+        const __m256i sizes = _mm256_packus_epi16(_mm256_packs_epi32(first.sizes, second.sizes), zero);
+        const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(sizes)));
+        const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_extracti128_si256(sizes, 1)));
         const packed16 p1 = packed(first);
         const packed16 p2 = packed(second);
-        text = put_low(text, p1);
-        text = put_low(text, p2);
-        text = put_high(text, p1);
-        text = put_high(text, p2);
+        text = put_low(text, p1, low);
+        text = put_low(text, p2, low >> 32U);
+        text = put_high(text, p1, high);
+        text = put_high(text, p2, high >> 32U);
     }
     return format_records_portable(in, records - i, text);
 }
