@@ -67,7 +67,6 @@ function(_palramp_words_host_build source_dir path_var)
     SOURCE_DIR "${source_dir}"
     BINARY_DIR "${binary_dir}"
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "-DCMAKE_CXX_COMPILER=${PALRAMP_HOST_CXX}"
-    BUILD_COMMAND "${CMAKE_COMMAND}" --build . --target palramp
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS "${binary_dir}/palramp${suffix}")
