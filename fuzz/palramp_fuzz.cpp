@@ -18,12 +18,6 @@ namespace {
 
 enum class failure { none, read, close, write };
 
-template <palramp::sink S>
-int run_into(std::FILE* f, std::FILE* out)
-{
-    return palramp::run(f, out, S);
-}
-
 streams::outcome run_with(const std::string& data, failure fail, std::size_t at, streams::run_function run)
 {
     streams::source in{data};
@@ -46,9 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const std::size_t at = bytes[1] | std::size_t{bytes[2]} << 8U | std::size_t{bytes[3]} << 16U;
     const std::string data(reinterpret_cast<const char*>(bytes) + 4, size - 4);
 
-    const streams::run_function run
-        = bytes[0] / 4 % 2 == 0 ? run_into<palramp::sink::pipe> : run_into<palramp::sink::file>;
-    const streams::outcome fast = run_with(data, fail, at, run);
+    const streams::outcome fast = run_with(data, fail, at, streams::tool_runs[bytes[0] / 4 % 2].run);
     const streams::outcome plain = run_with(data, fail, at, reference_run);
     if (fast.status != plain.status) {
         std::abort();

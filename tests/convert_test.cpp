@@ -10,26 +10,11 @@
 namespace {
 
 using palramp::chunk_bytes;
-using palramp::sink;
-
-// The run as the tool makes it into each kind of sink, whose chunks differ.
-template <sink S>
-int run_into(std::FILE* f, std::FILE* out)
-{
-    return palramp::run(f, out, S);
-}
-struct into {
-    const char* name;
-    sink to;
-    streams::run_function run;
-};
-const into sinks[] = {
-    {"into a pipe", sink::pipe, run_into<sink::pipe>},
-    {"into a file", sink::file, run_into<sink::file>},
-};
+using streams::tool_run;
+using streams::tool_runs;
 
 streams::outcome run_checked(
-    streams::source& in, streams::sink& out, streams::run_function run = run_into<sink::pipe>)
+    streams::source& in, streams::sink& out, streams::run_function run = tool_runs[0].run)
 {
     const streams::outcome result = streams::run_over(in, out, run);
     EXPECT_TRUE(in.closed);
@@ -61,7 +46,7 @@ TEST(Run, ReadFailureAfterAnyByteKeepsTheWordsSoFarAndFails)
 
 TEST(Run, InputEndsAtAFailedReadEvenIfLaterReadsWouldSucceed)
 {
-    for (const into& s : sinks) {
+    for (const tool_run& s : tool_runs) {
         const std::size_t chunk = chunk_bytes(s.to);
         const std::string data(2 * chunk, '\x40');
         for (const std::size_t k : {std::size_t{5}, chunk - 2, chunk - 1, chunk, chunk + 1}) {
@@ -108,7 +93,7 @@ TEST(Run, FailedWriteFails)
 // the file is always a prefix of the right text.
 TEST(Run, NothingIsWrittenAfterAFailedOrShortWrite)
 {
-    for (const into& s : sinks) {
+    for (const tool_run& s : tool_runs) {
         const std::string data(3 * chunk_bytes(s.to) + 7, '\x99');
         const std::string full = expected_text(data);
         const std::size_t chunk_text = expected_text(data.substr(0, chunk_bytes(s.to))).size();

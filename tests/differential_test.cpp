@@ -19,12 +19,6 @@ namespace {
 using palramp::chunk_bytes;
 using palramp::sink;
 
-template <sink S>
-int run_into(std::FILE* f, std::FILE* out)
-{
-    return palramp::run(f, out, S);
-}
-
 // Each run gets a fresh copy of the plan's stream, so both loops see the same.
 streams::outcome run_with(const streams::source& plan, streams::run_function run)
 {
@@ -56,12 +50,7 @@ TEST(Differential, FastLoopMatchesThePerByteLoop)
     std::uniform_int_distribution<int> byte(0, 255);
     const std::size_t pieces[] = {streams::never, 1, 2, 7, 4096, chunk_bytes(sink::pipe) - 1,
         chunk_bytes(sink::pipe) + 1, chunk_bytes(sink::file) + 1};
-    struct into {
-        sink to;
-        streams::run_function run;
-    };
-    for (const auto& [to, run] :
-        {into{sink::pipe, run_into<sink::pipe>}, into{sink::file, run_into<sink::file>}}) {
+    for (const auto& [into, to, run] : streams::tool_runs) {
         for (const std::size_t n : lengths(gen, to)) {
             streams::source p{std::string(n, '\0')};
             for (auto& c : p.data) {
@@ -75,7 +64,6 @@ TEST(Differential, FastLoopMatchesThePerByteLoop)
                 p.fail_close = variant == 3;
                 const streams::outcome fast = run_with(p, run);
                 const streams::outcome plain = run_with(p, reference_run);
-                const char* const into = to == sink::pipe ? "into a pipe" : "into a file";
                 ASSERT_EQ(fast.status, plain.status)
                     << into << ", length " << n << ", read fails at " << p.fail_read_at;
                 ASSERT_EQ(fast.text, plain.text) << into << ", length " << n << ", read fails at "
@@ -95,7 +83,7 @@ TEST(Differential, FailedWriteFailsAtAnyPoint)
         streams::source in{data};
         streams::sink out;
         out.fail_write_at = i == 0 ? 0 : i == 1 ? full.size() - 1 : at(gen);
-        const auto [text, status] = streams::run_over(in, out, run_into<sink::pipe>);
+        const auto [text, status] = streams::run_over(in, out, streams::run_into<sink::pipe>);
         EXPECT_EQ(status, 255) << "write fails at " << out.fail_write_at;
         EXPECT_EQ(text, full.substr(0, text.size())) << "write fails at " << out.fail_write_at;
     }

@@ -15,6 +15,8 @@
 
 #include <sys/types.h>
 
+#include "convert.hpp"
+
 namespace streams {
 
 inline constexpr std::size_t never = std::numeric_limits<std::size_t>::max();
@@ -103,6 +105,23 @@ struct outcome {
 // streams, which the run closes: its exit status and the text that got out.
 using run_function = int (*)(std::FILE* f, std::FILE* out);
 outcome run_over(source& in, sink& out, run_function run);
+
+// The tool's whole run as it is made into each kind of sink, whose chunks
+// differ.
+template <palramp::sink S>
+int run_into(std::FILE* f, std::FILE* out)
+{
+    return palramp::run(f, out, S);
+}
+struct tool_run {
+    const char* name;
+    palramp::sink to;
+    run_function run;
+};
+inline constexpr tool_run tool_runs[] = {
+    {"into a pipe", palramp::sink::pipe, run_into<palramp::sink::pipe>},
+    {"into a file", palramp::sink::file, run_into<palramp::sink::file>},
+};
 
 } // namespace streams
 
