@@ -61,6 +61,7 @@ TEST(Palette, TellsEachKindFromItsContent)
         {"hex after comments and blank lines", "; sunset\n\n  ; by hand\n#102030 ; dusk\n",
             palette_kind::hex},
         {"hex without a final line end", "#A0B0C0", palette_kind::hex},
+        {"hex after a BOM", "\xEF\xBB\xBF" "FF0000\n", palette_kind::hex},
         {"hex with an error further on", "112233\nxyz\n", palette_kind::hex},
         {"text that is not hex", "hello\n", palette_kind::raw},
         {"only comments", "; nothing\n", palette_kind::raw},
@@ -119,6 +120,7 @@ TEST(Palette, ReadsTheColoursOfEachTextPalette)
         {palette_kind::hex, "FF0000\n#00ff80\n\n; a comment\n  0a0B0c  ; teal\r\n",
             {255, 0, 0, 0, 255, 128, 10, 11, 12}},
         {palette_kind::hex, "#000000", {0, 0, 0}},
+        {palette_kind::hex, "\xEF\xBB\xBF" "0000FF\r\n", {0, 0, 255}},
     };
     for (const auto& c : cases) {
         const palramp::parsed_palette p = palramp::parse_text_palette(c.kind, c.text);
