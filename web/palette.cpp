@@ -84,16 +84,14 @@ std::string quoted(std::string_view s)
 }
 
 // Takes a decimal number off the front of s, which then starts after it and
-// any blanks. Larger numbers than a byte holds are kept as most_byte + 1.
-bool take_number(std::string_view& s, unsigned& value)
+// any blanks. Numbers larger than `most` are kept as most + 1, so that no run
+// of digits can overflow.
+bool take_number(std::string_view& s, unsigned long& value, unsigned long most = most_byte)
 {
     std::size_t i = 0;
     value = 0;
     while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-        value = value * 10 + static_cast<unsigned>(s[i] - '0');
-        if (value > most_byte) {
-            value = most_byte + 1;
-        }
+        value = std::min(value * 10 + static_cast<unsigned long>(s[i] - '0'), most + 1);
         ++i;
     }
     if (i == 0 || (i < s.size() && !is_blank(s[i]))) {
@@ -109,7 +107,7 @@ bool take_colour(std::string_view& line, parsed_palette& p, std::size_t number)
 {
     constexpr std::array<const char*, 3> names{"red", "green", "blue"};
     const std::string_view whole = line;
-    std::array<unsigned, record_size> c{};
+    std::array<unsigned long, record_size> c{};
     for (std::size_t i = 0; i < c.size(); ++i) {
         if (!take_number(line, c.at(i))) {
             p.error_line = number;
@@ -122,7 +120,7 @@ bool take_colour(std::string_view& line, parsed_palette& p, std::size_t number)
             return false;
         }
     }
-    for (const unsigned x : c) {
+    for (const unsigned long x : c) {
         p.bytes.push_back(static_cast<unsigned char>(x));
     }
     return true;
@@ -163,18 +161,13 @@ parsed_palette parse_jasc(std::string_view text)
         return p;
     }
     constexpr std::size_t count_line = 3;
-    std::string_view count_text;
-    unsigned long count = 0;
+    constexpr unsigned long most_colours = 1UL << 24U;
     const bool have_count = in.next(line);
-    count_text = trimmed(line);
-    for (const char c : count_text) {
-        if (c < '0' || c > '9' || count > 1U << 24U) {
-            count = 0;
-            break;
-        }
-        count = count * 10 + static_cast<unsigned long>(c - '0');
-    }
-    if (!have_count || count == 0) {
+    const std::string_view count_text = trimmed(line);
+    std::string_view rest = count_text;
+    unsigned long count = 0;
+    if (!have_count || !take_number(rest, count, most_colours) || !rest.empty() || count == 0
+        || count > most_colours) {
         p.error_line = count_line;
         p.error = "expected the number of colours on the third line, found " + quoted(count_text);
         return p;
