@@ -13,6 +13,7 @@
 # This file is the same in palramp's source and in an installed package.
 
 include_guard(GLOBAL)
+include("${CMAKE_CURRENT_LIST_DIR}/palramp-host.cmake")
 
 # The palramp to run at build time, as a path or a generator expression,
 # and what the conversion must depend on to run again when it changes.
@@ -28,7 +29,7 @@ function(_palramp_words_tool command_var depends_var)
 
   get_property(source_dir GLOBAL PROPERTY palramp_source_dir)
   if(source_dir AND CMAKE_CROSSCOMPILING)
-    _palramp_words_host_build("${source_dir}" host_palramp)
+    palramp_host_build("${source_dir}" host_palramp)
     set(${command_var} "${host_palramp}" PARENT_SCOPE)
     set(${depends_var} palramp_host "${host_palramp}" PARENT_SCOPE)
     return()
@@ -40,36 +41,6 @@ function(_palramp_words_tool command_var depends_var)
   endif()
   set(${command_var} "$<TARGET_FILE:palramp::palramp>" PARENT_SCOPE)
   set(${depends_var} palramp::palramp "$<TARGET_FILE:palramp::palramp>" PARENT_SCOPE)
-endfunction()
-
-# A cross build's own palramp targets the other machine, where it cannot run
-# during the build, so palramp is built a second time for this machine, with
-# this machine's compiler and nothing of the cross toolchain.
-function(_palramp_words_host_build source_dir path_var)
-  set(binary_dir "${CMAKE_BINARY_DIR}/palramp-host")
-  set(suffix "")
-  if(CMAKE_HOST_WIN32)
-    set(suffix .exe)
-  endif()
-  set(${path_var} "${binary_dir}/palramp${suffix}" PARENT_SCOPE)
-  if(TARGET palramp_host)
-    return()
-  endif()
-  find_program(PALRAMP_HOST_CXX NAMES c++ g++ clang++ cl NO_CMAKE_FIND_ROOT_PATH
-    DOC "The C++ compiler that builds palramp for this machine in a cross build")
-  if(NOT PALRAMP_HOST_CXX)
-    message(FATAL_ERROR "palramp_words: this is a cross build, so palramp must be built for this machine, "
-      "and no C++ compiler for this machine was found. Set PALRAMP_HOST_CXX to one, or PALRAMP_EXECUTABLE "
-      "to an installed palramp that runs on this machine.")
-  endif()
-  include(ExternalProject)
-  ExternalProject_Add(palramp_host
-    SOURCE_DIR "${source_dir}"
-    BINARY_DIR "${binary_dir}"
-    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "-DCMAKE_CXX_COMPILER=${PALRAMP_HOST_CXX}"
-    INSTALL_COMMAND ""
-    BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS "${binary_dir}/palramp${suffix}")
 endfunction()
 
 function(palramp_words)

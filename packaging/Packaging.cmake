@@ -14,6 +14,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/palramp-config-version.cm
   COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES ${PROJECT_BINARY_DIR}/palramp-config.cmake ${PROJECT_BINARY_DIR}/palramp-config-version.cmake
   ${PROJECT_SOURCE_DIR}/cmake/palramp-words.cmake ${PROJECT_SOURCE_DIR}/cmake/palramp-words-run.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/palramp-host.cmake
   DESTINATION ${PALRAMP_CMAKE_DIR})
 
 set(PALRAMP_MAINTAINER "The palramp authors <palramp@example.org>"

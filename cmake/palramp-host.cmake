@@ -1,0 +1,39 @@
+# palramp_host_build(<source dir> <palramp var>)
+#
+# Builds palramp from <source dir> a second time, for the machine the build
+# runs on, in <binary dir>/palramp-host, and sets <palramp var> to the tool
+# built there. The target palramp_host builds it. A cross build's own palramp
+# runs only on its target, and a build that runs palramp needs one that runs
+# here.
+#
+# It is built with this machine's C++ compiler (PALRAMP_HOST_CXX, found on the
+# PATH as c++ by default) and nothing of the cross toolchain.
+
+include_guard(GLOBAL)
+
+function(palramp_host_build source_dir path_var)
+  set(binary_dir "${CMAKE_BINARY_DIR}/palramp-host")
+  set(suffix "")
+  if(CMAKE_HOST_WIN32)
+    set(suffix .exe)
+  endif()
+  set(${path_var} "${binary_dir}/palramp${suffix}" PARENT_SCOPE)
+  if(TARGET palramp_host)
+    return()
+  endif()
+  find_program(PALRAMP_HOST_CXX NAMES c++ g++ clang++ cl NO_CMAKE_FIND_ROOT_PATH
+    DOC "The C++ compiler that builds palramp for this machine in a cross build")
+  if(NOT PALRAMP_HOST_CXX)
+    message(FATAL_ERROR "palramp_words: this is a cross build, so palramp must be built for this machine, "
+      "and no C++ compiler for this machine was found. Set PALRAMP_HOST_CXX to one, or PALRAMP_EXECUTABLE "
+      "to an installed palramp that runs on this machine.")
+  endif()
+  include(ExternalProject)
+  ExternalProject_Add(palramp_host
+    SOURCE_DIR "${source_dir}"
+    BINARY_DIR "${binary_dir}"
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "-DCMAKE_CXX_COMPILER=${PALRAMP_HOST_CXX}"
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS "${binary_dir}/palramp${suffix}")
+endfunction()
