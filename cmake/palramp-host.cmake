@@ -7,7 +7,10 @@
 # here.
 #
 # It is built with this machine's C++ compiler (PALRAMP_HOST_CXX, found on the
-# PATH as c++ by default) and nothing of the cross toolchain.
+# PATH as c++ by default) and nothing of the cross toolchain: neither the
+# toolchain file nor the compilers and flags that a cross SDK's environment
+# script sets (CMAKE_TOOLCHAIN_FILE, CC, CXX, CFLAGS, CXXFLAGS, LDFLAGS, ...),
+# which CMake would otherwise read for the inner build too.
 
 include_guard(GLOBAL)
 
@@ -28,11 +31,22 @@ function(palramp_host_build source_dir path_var)
       "and no C++ compiler for this machine was found. Set PALRAMP_HOST_CXX to one, or PALRAMP_EXECUTABLE "
       "to an installed palramp that runs on this machine.")
   endif()
+  set(unset)
+  foreach(variable CMAKE_TOOLCHAIN_FILE CC CXX CPP CFLAGS CXXFLAGS CPPFLAGS LDFLAGS CMAKE_CXX_COMPILER_LAUNCHER
+      CMAKE_GENERATOR_PLATFORM CMAKE_GENERATOR_TOOLSET CMAKE_OSX_ARCHITECTURES)
+    list(APPEND unset --unset=${variable})
+  endforeach()
+  set(generator -G "${CMAKE_GENERATOR}")
+  if(CMAKE_MAKE_PROGRAM)
+    list(APPEND generator "-DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}")
+  endif()
   include(ExternalProject)
   ExternalProject_Add(palramp_host
     SOURCE_DIR "${source_dir}"
     BINARY_DIR "${binary_dir}"
-    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "-DCMAKE_CXX_COMPILER=${PALRAMP_HOST_CXX}"
+    CONFIGURE_COMMAND "${CMAKE_COMMAND}" -E env ${unset} "${CMAKE_COMMAND}" ${generator}
+      -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "-DCMAKE_CXX_COMPILER=${PALRAMP_HOST_CXX}"
+      -S <SOURCE_DIR> -B <BINARY_DIR>
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS "${binary_dir}/palramp${suffix}")

@@ -1,7 +1,7 @@
 # palramp_words() in a build that changes: two palettes in one directory, one
 # of them not named .raw; each output is made again when its palette changes,
-# and when palramp changes; a palramp that fails leaves no output behind, and
-# the next build makes it.
+# and when palramp changes; a palramp that fails or is killed leaves no output
+# behind, and the next build makes it; a path with a ";" is refused.
 #
 #   cmake -DPREFIX=<installed palramp> -DWORK=<scratch dir> -DGENERATOR=<generator> -P rebuild.cmake
 
@@ -17,9 +17,16 @@ add_custom_target(words ALL DEPENDS a.inc b.inc)
 # Palettes of printable bytes, since CMake's strings cannot hold the others.
 file(WRITE "${WORK}/src/a.raw" "~~~")
 file(WRITE "${WORK}/src/b.palette" "ABCD")
-file(WRITE "${WORK}/fake/palramp" "#!/bin/sh\nprintf '1,2,'\nexit 7\n")
-file(CHMOD "${WORK}/fake/palramp" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 set(build "${WORK}/build")
+
+# A stand-in for palramp: a shell script that runs these lines.
+function(fake name body)
+  file(WRITE "${WORK}/fake/${name}" "#!/bin/sh\n${body}\n")
+  file(CHMOD "${WORK}/fake/${name}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endfunction()
+fake(fails "printf '1,2,'\nexit 7")
+fake(killed "printf '1,2,'\nkill -KILL $$")
+fake(changes "printf '1,'")
 
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -58,17 +65,44 @@ build_ok("build after a palette changed")
 expect(a.inc "7399,\n")
 expect(b.inc "8455,8,\n")
 
-run("configure with a palramp that fails" "${CMAKE_COMMAND}" "-DPALRAMP_EXECUTABLE=${WORK}/fake/palramp" "${build}")
-run("build with it" "${CMAKE_COMMAND}" --build "${build}")
-if(status EQUAL 0)
-  message(FATAL_ERROR "the build passed although palramp failed:\n${out}")
-endif()
-file(GLOB left "${build}/*.inc" "${build}/*.part")
-if(left)
-  message(FATAL_ERROR "a failed palramp left ${left}")
-endif()
+# A palramp that is replaced: the words are made again with the new one.
+run("configure with another palramp" "${CMAKE_COMMAND}" "-DPALRAMP_EXECUTABLE=${WORK}/fake/changes" "${build}")
+build_ok("build with it")
+expect(a.inc "1,\n")
+fake(changes "printf '2,'")
+build_ok("build after that palramp changed")
+expect(a.inc "2,\n")
+expect(b.inc "2,\n")
+
+# A palramp that fails, by its exit status or by a signal, leaves nothing.
+foreach(bad fails killed)
+  run("configure with a palramp that ${bad}" "${CMAKE_COMMAND}" "-DPALRAMP_EXECUTABLE=${WORK}/fake/${bad}" "${build}")
+  run("build with it" "${CMAKE_COMMAND}" --build "${build}")
+  if(status EQUAL 0)
+    message(FATAL_ERROR "the build passed although palramp ${bad}:\n${out}")
+  endif()
+  file(GLOB left "${build}/*.inc" "${build}/*.part")
+  if(left)
+    message(FATAL_ERROR "a palramp that ${bad} left ${left}")
+  endif()
+endforeach()
 
 run("configure with the installed palramp again" "${CMAKE_COMMAND}" -UPALRAMP_EXECUTABLE "${build}")
 build_ok("build after the failure")
 expect(a.inc "7399,\n")
 expect(b.inc "8455,8,\n")
+
+# CMake takes a ";" in a path for a list separator, so palramp_words() must
+# refuse such a path when configuring, naming it, rather than fail later.
+file(WRITE "${WORK}/semicolon/CMakeLists.txt" [[
+cmake_minimum_required(VERSION 3.20)
+project(semicolon NONE)
+find_package(palramp 1.0 REQUIRED)
+palramp_words(OUTPUT a.inc INPUT "one;two.raw")
+]])
+run("configure a palette with a ; in its name" "${CMAKE_COMMAND}" -S "${WORK}/semicolon" -B "${WORK}/semicolon/build"
+  -G "${GENERATOR}" "-DCMAKE_PREFIX_PATH=${PREFIX}")
+string(REGEX REPLACE "[ \n]+" " " flat "${out}")
+if(status EQUAL 0 OR NOT flat MATCHES "one;two.raw holds a semicolon")
+  message(FATAL_ERROR "a palette named one;two.raw should be refused when configuring:\n${out}")
+endif()
