@@ -51,8 +51,22 @@ function(palramp_words)
   if(NOT arg_OUTPUT OR NOT arg_INPUT)
     message(FATAL_ERROR "palramp_words: usage: palramp_words(OUTPUT <file> INPUT <palette>)")
   endif()
+  # CMake splits a list at every ";", so a path holding one would reach the
+  # build as two.
+  foreach(path IN ITEMS "${arg_INPUT}" "${arg_OUTPUT}")
+    if(path MATCHES ";")
+      message(FATAL_ERROR "palramp_words: the path ${path} holds a semicolon, which CMake takes for a list "
+        "separator: rename the file or its directory.")
+    endif()
+  endforeach()
   get_filename_component(input "${arg_INPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   get_filename_component(output "${arg_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  foreach(path IN ITEMS "${input}" "${output}")
+    if(path MATCHES ";")
+      message(FATAL_ERROR "palramp_words: ${path} holds a semicolon, which CMake takes for a list separator: "
+        "move the project to a directory without one.")
+    endif()
+  endforeach()
   _palramp_words_tool(command depends)
   set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/palramp-words-run.cmake")
   add_custom_command(OUTPUT "${output}"
