@@ -1,0 +1,106 @@
+# Runs a test's command if what it needs is on this machine now, and otherwise
+# reports the test as skipped, with what to install: deciding when the test
+# runs, not when the build was configured, so that installing a tool is
+# enough to have its tests run.
+#
+#   cmake -DREASONS=<dir> -DTEST=<name> -P run_if_present.cmake
+#         [NEED <name> <what to install> <path or program>[,<another>...]]...
+#         [ENV <variable>=<value>]... -- <command> [<argument>...]
+#   cmake -DREASONS=<dir> -DTEST=<name> -DSKIP=<why> -P run_if_present.cmake
+#
+# Each @name@ in the command and the ENV values becomes the path found for
+# that NEED. A skipped test's reason also goes into REASONS/<test>, which the
+# summary after the tests prints.
+
+if(DEFINED SKIP)
+  file(WRITE "${REASONS}/${TEST}" "${SKIP}\n")
+  message("skipped: ${SKIP}")
+  return()
+endif()
+
+set(mode "")
+set(needs)
+set(env)
+set(command)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE 0 ${last})
+  set(arg "${CMAKE_ARGV${i}}")
+  if(mode STREQUAL "" AND NOT arg MATCHES "^(NEED|ENV|--)$")
+    continue()
+  elseif(arg MATCHES "^(NEED|ENV|--)$" AND NOT mode STREQUAL "--")
+    set(mode ${arg})
+    set(field 0)
+  elseif(mode STREQUAL "NEED")
+    math(EXPR field "${field} + 1")
+    if(field EQUAL 1)
+      set(name "${arg}")
+    elseif(field EQUAL 2)
+      set(hint_${name} "${arg}")
+    else()
+      string(REPLACE "," ";" candidates_${name} "${arg}")
+      list(APPEND needs ${name})
+      set(mode "")
+    endif()
+  elseif(mode STREQUAL "ENV")
+    list(APPEND env "${arg}")
+    set(mode "")
+  else()
+    # An argument may hold a list for the command it runs (-DARGS=a;b), which
+    # must reach it whole.
+    string(REPLACE ";" "\\;" arg "${arg}")
+    list(APPEND command "${arg}")
+  endif()
+endforeach()
+
+set(missing)
+foreach(name IN LISTS needs)
+  unset(found)
+  set(programs)
+  foreach(candidate IN LISTS candidates_${name})
+    if(NOT IS_ABSOLUTE "${candidate}")
+      list(APPEND programs "${candidate}")
+    elseif(EXISTS "${candidate}" AND NOT DEFINED found)
+      set(found "${candidate}")
+    endif()
+  endforeach()
+  if(NOT DEFINED found AND programs)
+    find_program(program_${name} NAMES ${programs})
+    if(program_${name})
+      set(found "${program_${name}}")
+    endif()
+  endif()
+  if(DEFINED found)
+    set(path_${name} "${found}")
+  else()
+    list(APPEND missing "${hint_${name}}")
+  endif()
+endforeach()
+
+if(missing)
+  list(REMOVE_DUPLICATES missing)
+  string(JOIN ", " reason ${missing})
+  file(WRITE "${REASONS}/${TEST}" "needs ${reason}\n")
+  message("skipped: needs ${reason}")
+  return()
+endif()
+
+function(substitute var)
+  set(value "${${var}}")
+  foreach(name IN LISTS needs)
+    string(REPLACE "@${name}@" "${path_${name}}" value "${value}")
+  endforeach()
+  set(${var} "${value}" PARENT_SCOPE)
+endfunction()
+substitute(command)
+foreach(entry IN LISTS env)
+  substitute(entry)
+  string(FIND "${entry}" "=" at)
+  string(SUBSTRING "${entry}" 0 ${at} variable)
+  math(EXPR at "${at} + 1")
+  string(SUBSTRING "${entry}" ${at} -1 value)
+  set(ENV{${variable}} "${value}")
+endforeach()
+execute_process(COMMAND ${command} RESULT_VARIABLE status)
+if(NOT status STREQUAL "0")
+  message(FATAL_ERROR "${TEST}: exit status ${status}")
+endif()
