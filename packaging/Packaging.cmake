@@ -9,6 +9,9 @@ install(TARGETS palramp EXPORT palramp-targets RUNTIME DESTINATION ${CMAKE_INSTA
 # library directory is called, since nothing in it is a library.
 set(PALRAMP_CMAKE_DIR ${CMAKE_INSTALL_DATADIR}/cmake/palramp)
 install(EXPORT palramp-targets NAMESPACE palramp:: FILE palramp-targets.cmake DESTINATION ${PALRAMP_CMAKE_DIR})
+# Where the package finds the tool it installed, to try it.
+file(RELATIVE_PATH PALRAMP_TOOL_FROM_PACKAGE /prefix/${PALRAMP_CMAKE_DIR}
+  /prefix/${CMAKE_INSTALL_BINDIR}/palramp${CMAKE_EXECUTABLE_SUFFIX})
 configure_file(${PROJECT_SOURCE_DIR}/cmake/palramp-config.cmake.in ${PROJECT_BINARY_DIR}/palramp-config.cmake @ONLY)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/palramp-config-version.cmake
   COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
