@@ -115,15 +115,29 @@ PALRAMP_AVX2_TARGET inline __m256i digit(__m256i x, __m256i q)
 }
 
 // Sixteen words as four registers of pairs of padded texts, "ddddd," in bytes
-// 0-5 and 8-13 of each half. Pair k of the low half has the shape sk (5 za +
-// zb, from the leading zeros of the two) and the length of lane k of sizes,
-// pair k of the high half the shape hk and the length of lane 4 + k; shapes[k]
-// is 25 sk + hk.
+// 0-5 and 8-13 of each half: register k holds words 2k and 2k + 1 of each
+// half. Pair k of the low half has the shape sk (5 za + zb, from the leading
+// zeros of the two) and the length of lane k of sizes, pair k of the high half
+// the shape hk and the length of lane 4 + k; shapes[k] is 25 sk + hk.
 struct texts16 {
     __m256i p0, p1, p2, p3;
     std::array<std::int32_t, 4> shapes;
     __m256i sizes;
 };
+
+// _mm256_madd_epi16 multiplies the two 16-bit lanes of each 32-bit lane, here
+// the zeros za and zb of a pair, by the low and the high half of a 32-bit
+// constant and adds the two products.
+constexpr std::int32_t pair_weights(std::uint16_t za_weight, std::uint16_t zb_weight)
+{
+    return static_cast<std::int32_t>(std::uint32_t{zb_weight} << 16U | za_weight);
+}
+// 25 sk + hk, with sk and hk each 5 za + zb: 125 za + 25 zb from the low half,
+// 5 za + zb from the high one.
+constexpr std::int32_t low_shape_weights = pair_weights(125, 25);
+constexpr std::int32_t high_shape_weights = pair_weights(5, 1);
+static_assert(low_shape_weights == 0x0019007D && high_shape_weights == 0x00010005);
+static_assert(shape_count == 25);
 
 PALRAMP_AVX2_TARGET inline texts16 format16(__m256i w)
 {
@@ -152,8 +166,10 @@ PALRAMP_AVX2_TARGET inline texts16 format16(__m256i w)
         _mm256_unpacklo_epi32(c0123hi, c45hi), _mm256_unpackhi_epi32(c0123hi, c45hi), {},
         _mm256_sub_epi32(
             _mm256_set1_epi32(2 * word_text_max), _mm256_madd_epi16(z, _mm256_set1_epi32(0x00010001)))};
-    const __m256i shape = _mm256_add_epi32(_mm256_madd_epi16(z, _mm256_set1_epi32(0x0019007D)),
-        _mm256_madd_epi16(_mm256_permute2x128_si256(z, z, 1), _mm256_set1_epi32(0x00010005)));
+    // The swap of the halves brings the high half's zeros under the low
+    // half's; the high half of the sum is not used.
+    const __m256i shape = _mm256_add_epi32(_mm256_madd_epi16(z, _mm256_set1_epi32(low_shape_weights)),
+        _mm256_madd_epi16(_mm256_permute2x128_si256(z, z, 1), _mm256_set1_epi32(high_shape_weights)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(t.shapes.data()), _mm256_castsi256_si128(shape));
     return t;
 }
@@ -177,13 +193,17 @@ PALRAMP_AVX2_TARGET inline packed16 packed(const texts16& t)
         pack_pairs(t.p3, t.shapes[3])};
 }
 
-// Store k of a set of eight, whose sizes are held one per byte.
+// Store k of a set of eight, whose sizes are held one per byte. Each store
+// writes 16 bytes and the text moves on only by the pair's length, so the
+// next store overwrites the rest: the stores must go in the order of the text.
 PALRAMP_AVX2_TARGET inline char* put(char* text, __m128i pair, std::uint64_t sizes, unsigned k)
 {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(text), pair);
     return text + (sizes >> (8 * k) & 0xFFU);
 }
 
+// The eight texts in the low halves of p, in order, pair k from register k;
+// put_high, those in the high halves.
 PALRAMP_AVX2_TARGET inline char* put_low(char* text, const packed16& p, std::uint64_t sizes)
 {
     text = put(text, _mm256_castsi256_si128(p.p0), sizes, 0);
@@ -229,10 +249,14 @@ PALRAMP_AVX2_TARGET char* format_records_avx2(const unsigned char* in, std::size
         const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm256_extracti128_si256(sizes, 1)));
         const packed16 p1 = packed(first);
         const packed16 p2 = packed(second);
-        text = put_low(text, p1, low);
-        text = put_low(text, p2, low >> 32U);
-        text = put_high(text, p1, high);
-        text = put_high(text, p2, high >> 32U);
+        // In record order: first holds records 0-7 in its low half and 16-23
+        // in its high one, second 8-15 and 24-31, so both low halves go
+        // before both high ones. Each of low and high holds the four sizes of
+        // first's pairs, then second's.
+        text = put_low(text, p1, low);          // records 0-7
+        text = put_low(text, p2, low >> 32U);   // records 8-15
+        text = put_high(text, p1, high);        // records 16-23
+        text = put_high(text, p2, high >> 32U); // records 24-31
     }
     return format_records_portable(in, records - i, text);
 }
