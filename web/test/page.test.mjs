@@ -368,6 +368,33 @@ test('an older file never shows once a newer one is chosen: not its answer, nor 
   assert.ok(drawn > 0 && drawn < 1500, `the newer file was chosen after ${drawn} of the older's 1,500 swatches`);
 });
 
+test('a dropped file is the one named, in the file box too, so the file chosen before can be chosen again', async () => {
+  const chosen = Buffer.from([0x10, 0x20, 0x30, 0x40, 0x50, 0x60]);
+  const chosenPath = await choose('chosen.raw', chosen);
+  const dropped = Buffer.from([0xff, 0x00, 0x80]);
+  let before = await done();
+  await page.evaluate(([name, bytes]) => {
+    const files = new DataTransfer();
+    files.items.add(new File([new Uint8Array(bytes)], name));
+    for (const type of ['dragover', 'drop']) {
+      document.body.dispatchEvent(new DragEvent(type, { dataTransfer: files, bubbles: true, cancelable: true }));
+    }
+  }, ['dropped.raw', [...dropped]]);
+  await waitDone(before);
+  assert.equal(await text('#shown'), 'dropped.raw');
+  assert.match(await message(), /^dropped\.raw: read as raw bytes; 1 colour converted/);
+  await assertShows('dropped', dropped);
+  assert.equal(await page.evaluate(() => document.body.classList.contains('dragging')), false, 'the drop highlight');
+  const inBox = await page.$eval('#file', (input) => [...input.files].map((f) => f.name));
+  assert.ok(inBox.length === 0 || (inBox.length === 1 && inBox[0] === 'dropped.raw'), `the file box holds ${inBox}`);
+
+  before = await done();
+  await page.setInputFiles('#file', chosenPath);
+  await waitDone(before);
+  assert.equal(await text('#shown'), 'chosen.raw');
+  await assertShows('chosen again after a drop', chosen);
+});
+
 test('64 MiB: counts grouped, no main-thread task of 200 ms or more, and the whole download', async () => {
   const bytes = Buffer.concat([Buffer.from([1]), randomBytes((64 << 20) - 1)]);
   // A busy machine can slow any one run; the bound must hold in one of three.
