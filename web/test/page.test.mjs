@@ -114,6 +114,21 @@ before(async () => {
       WebAssembly[name] = (...args) => { ++window.mainThreadWasm; return f.apply(WebAssembly, args); };
     }
   });
+  // Lets a test hold the worker's answers about files back, and hand them to
+  // the page later, in an order of its choosing.
+  await context.addInitScript(() => {
+    window.heldAnswers = null;
+    const Real = window.Worker;
+    window.Worker = class extends Real {
+      set onmessage(f) {
+        this.addEventListener('message', (e) => {
+          const deliver = () => f.call(this, e);
+          if (window.heldAnswers && e.data.id !== undefined) window.heldAnswers.push({ type: e.data.type, deliver });
+          else deliver();
+        });
+      }
+    };
+  });
   page = await context.newPage();
   await page.goto(pathToFileURL(env('PALRAMP_PAGE')).href);
   await page.waitForSelector('body[data-ready="true"]', { timeout: 30000 });
@@ -293,6 +308,91 @@ test('the newest file wins, whatever order the files finish in', async () => {
     assert.match(await message(), /^small\.raw: /);
     await assertShows(`newest of ${order.length}`, small);
   }
+});
+
+test('an older file never shows once a newer one is chosen: not its answer, nor the rest of its swatches', async () => {
+  // More colours than the page draws in a frame, told apart from the newer by every byte.
+  const olderPath = join(work, 'older.raw');
+  writeFileSync(olderPath, Buffer.alloc(3 * 1500, 0x99));
+  const newer = Buffer.from([0x80, 0x40, 0xff, 1, 2, 3, 0xfe, 0x10, 0x20]);
+  const hex = (bytes) => [...bytes].map((b) => b.toString(16).padStart(2, '0').toUpperCase()).join(' ');
+  const newerSwatches = [0, 1, 2].map((i) => `#${i}: bytes ${hex(newer.subarray(3 * i, 3 * i + 3))}`);
+
+  // Once both have settled, only the newer file is shown: once, in every part, its swatches and no others.
+  // Frames, not time: each step of the page's drawing waits for one, so after 20 any drawing begun has ended.
+  async function assertOnlyNewer(what, before, name) {
+    await waitDone(before);
+    await page.evaluate(async () => {
+      for (let i = 0; i < 20; ++i) await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    });
+    assert.equal(await done(), before + 1, `${what}: only the newer file is shown, once`);
+    assert.equal(await text('#shown'), name, what);
+    assert.equal(await message(), `${name}: read as raw bytes; 3 colours converted.`, what);
+    await assertShows(what, newer);
+    const labels = await page.$$eval('#grid .swatch', (s) => s.map((e) => e.getAttribute('aria-label')));
+    assert.deepEqual(labels.map((l) => l.replace(/, fields .*/, '')), newerSwatches, `${what}: the swatches`);
+    assert.match(await text('#moved-count'), / of 3 marked$/, what);
+  }
+
+  // The older file's answer, held back until the newer file is shown.
+  await page.setInputFiles('#file', []);
+  await page.evaluate(() => { window.heldAnswers = []; });
+  let before = await done();
+  await page.setInputFiles('#file', olderPath);
+  await page.waitForFunction(() => window.heldAnswers.some((a) => a.type === 'done'));
+  await page.evaluate(() => { window.lateAnswers = window.heldAnswers; window.heldAnswers = null; });
+  await choose('newer.raw', newer);
+  await page.evaluate(() => { for (const a of window.lateAnswers) a.deliver(); });
+  await assertOnlyNewer('an answer held back', before, 'newer.raw');
+
+  // The newer file chosen as soon as the first of the older one's swatches are in the grid.
+  await page.setInputFiles('#file', []);
+  await page.evaluate(([name, bytes]) => {
+    const grid = document.getElementById('grid');
+    const input = document.getElementById('file');
+    const observer = new MutationObserver(() => {
+      if (!grid.children.length) return;
+      observer.disconnect();
+      window.drawnBeforeNewer = grid.children.length;
+      const chosen = new DataTransfer();
+      chosen.items.add(new File([new Uint8Array(bytes)], name));
+      input.files = chosen.files;
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    observer.observe(grid, { childList: true });
+  }, ['newer-2.raw', [...newer]]);
+  before = await done();
+  await page.setInputFiles('#file', olderPath);
+  await assertOnlyNewer('a drawing in progress', before, 'newer-2.raw');
+  const drawn = await page.evaluate(() => window.drawnBeforeNewer);
+  assert.ok(drawn > 0 && drawn < 1500, `the newer file was chosen after ${drawn} of the older's 1,500 swatches`);
+});
+
+test('a dropped file is the one named, in the file box too, so the file chosen before can be chosen again', async () => {
+  const chosen = Buffer.from([0x10, 0x20, 0x30, 0x40, 0x50, 0x60]);
+  const chosenPath = await choose('chosen.raw', chosen);
+  const dropped = Buffer.from([0xff, 0x00, 0x80]);
+  let before = await done();
+  await page.evaluate(([name, bytes]) => {
+    const files = new DataTransfer();
+    files.items.add(new File([new Uint8Array(bytes)], name));
+    for (const type of ['dragover', 'drop']) {
+      document.body.dispatchEvent(new DragEvent(type, { dataTransfer: files, bubbles: true, cancelable: true }));
+    }
+  }, ['dropped.raw', [...dropped]]);
+  await waitDone(before);
+  assert.equal(await text('#shown'), 'dropped.raw');
+  assert.match(await message(), /^dropped\.raw: read as raw bytes; 1 colour converted/);
+  await assertShows('dropped', dropped);
+  assert.equal(await page.evaluate(() => document.body.classList.contains('dragging')), false, 'the drop highlight');
+  const inBox = await page.$eval('#file', (input) => [...input.files].map((f) => f.name));
+  assert.ok(inBox.length === 0 || (inBox.length === 1 && inBox[0] === 'dropped.raw'), `the file box holds ${inBox}`);
+
+  before = await done();
+  await page.setInputFiles('#file', chosenPath);
+  await waitDone(before);
+  assert.equal(await text('#shown'), 'chosen.raw');
+  await assertShows('chosen again after a drop', chosen);
 });
 
 test('64 MiB: counts grouped, no main-thread task of 200 ms or more, and the whole download', async () => {
