@@ -7,34 +7,109 @@
 # The same commit gives the same bytes, whoever builds it and wherever: time
 # stamps come from the commit (SOURCE_DATE_EPOCH), build paths are mapped out
 # of the binaries, and every archive is sorted, with fixed owners and times.
+# So a checkout with uncommitted changes to tracked files is refused: its
+# downloads would match no commit. Untracked files (build trees,
+# web/node_modules) go into no download and do not count.
 #
-# Usage: packaging/dist.sh [DIR]
+# Outside a git checkout (in the unpacked source tarball, say) there is no
+# commit to take the time from, so SOURCE_DATE_EPOCH must be set; everything
+# is built but the source tarball, which git archive makes from a commit (the
+# tarball that was unpacked is that download).
+#
+# Every tool is checked before anything is built, and the downloads are built
+# beside DIR and moved into it only when all of them are there: a failure
+# leaves DIR as it was.
+#
+# Usage: [SOURCE_DATE_EPOCH=SECONDS] packaging/dist.sh [DIR]
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-$src/dist}")
+die() {
+  echo "dist.sh: $*" >&2
+  exit 1
+}
 
 umask 022
 export TZ=UTC LC_ALL=C
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$src" log -1 --format=%ct)}
 version=$(sed -n 's/^project(palramp VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
-[ -n "$version" ] || { echo "dist.sh: no version in $src/CMakeLists.txt" >&2; exit 1; }
+[ -n "$version" ] || die "no version in $src/CMakeLists.txt"
+# A checkout of its own (a worktree has a .git file), not a tarball unpacked
+# inside some other repository, which git would find.
+in_git=
+[ -e "$src/.git" ] && in_git=yes
+
+# What the build runs, and the Debian package that has it. The cross
+# builds strip and read their binaries with their own binutils.
+tools=("cmake cmake" "cpack cmake" "g++ g++" "strip binutils" "dpkg-shlibdeps dpkg-dev")
+case ${CMAKE_GENERATOR:-Unix Makefiles} in
+  Ninja*) tools+=("ninja ninja-build") ;;
+  *Makefiles) tools+=("make make") ;;
+esac
+for triple in aarch64-linux-gnu arm-linux-gnueabihf i686-linux-gnu; do
+  tools+=("$triple-g++ g++-$triple" "$triple-strip binutils-$triple" "$triple-readelf binutils-$triple")
+done
+tools+=("x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64" "x86_64-w64-mingw32-strip binutils-mingw-w64-x86-64"
+  "em++ emscripten" "emcc emscripten" "node nodejs" "python3 python3" "gzip gzip" "tar tar")
+[ -n "$in_git" ] && tools+=("git git")
+missing=() packages=()
+for t in "${tools[@]}"; do
+  read -r tool package <<<"$t"
+  command -v "$tool" >/dev/null && continue
+  missing+=("$tool")
+  case " ${packages[*]} " in *" $package "*) ;; *) packages+=("$package") ;; esac
+done
+# The web preset's toolchain file, where cmake/emscripten.cmake looks for it.
+emscripten_cmake=${EMSCRIPTEN_ROOT:-/usr/share/emscripten}/cmake/Modules/Platform/Emscripten.cmake
+if [ ! -f "$emscripten_cmake" ]; then
+  missing+=("$emscripten_cmake")
+  case " ${packages[*]} " in *" emscripten "*) ;; *) packages+=(emscripten) ;; esac
+fi
+[ ${#missing[@]} -eq 0 ] ||
+  die "the downloads cannot be built without ${missing[*]}; on Debian: sudo apt-get install ${packages[*]}"
+
+if [ -n "$in_git" ]; then
+  changed=$(git -C "$src" status --porcelain --untracked-files=no) || die "git cannot read $src"
+  [ -z "$changed" ] || die "$src has uncommitted changes to tracked files, which would be built into the packages \
+and binaries under the commit's time stamp while the source tarball holds the commit: downloads that match no \
+commit. Commit or stash them first:
+$changed"
+  export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$src" log -1 --format=%ct)}
+else
+  [ -n "${SOURCE_DATE_EPOCH:-}" ] || die "$src is not a git checkout, so there is no commit to date the downloads \
+from: set SOURCE_DATE_EPOCH to the seconds since 1970 to date them with (the release's commit time, for the same bytes)"
+fi
+case $SOURCE_DATE_EPOCH in
+  '' | *[!0-9]*) die "SOURCE_DATE_EPOCH is '$SOURCE_DATE_EPOCH', not a number of seconds" ;;
+esac
 
 # DIR gets exactly the downloads, so it may hold only earlier downloads.
+earlier=()
 if [ -d "$out" ]; then
   for f in "$out"/* "$out"/.[!.]*; do
-    [ -e "$f" ] || continue
+    [ -e "$f" ] || [ -L "$f" ] || continue
     case $(basename "$f") in
-      palramp[-_]*.deb | palramp-*.tar.gz | palramp-*.zip | palramp-*.html | SHA256SUMS) rm -f "$f" ;;
-      *) echo "dist.sh: $out holds $(basename "$f"), which is no download; give an empty directory" >&2; exit 1 ;;
+      palramp[-_]*.deb | palramp-*.tar.gz | palramp-*.zip | palramp-*.html | SHA256SUMS)
+        [ -f "$f" ] && earlier+=("$f") && continue
+        ;;
     esac
+    die "$out holds $(basename "$f"), which is no download; give an empty directory"
   done
+elif [ -e "$out" ]; then
+  die "$out is not a directory"
 fi
-mkdir -p "$out"
 
+# A sibling of DIR, on its file system, so that the downloads are renamed
+# into DIR at the end and never half written there.
+mkdir -p "$(dirname "$out")"
+new=$(mktemp -d "$(dirname "$out")/.$(basename "$out").XXXXXX")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" "$new"' EXIT
 jobs=$(nproc)
 cd "$src"
+if [ -z "$in_git" ]; then
+  echo "dist: $src is not a git checkout: building from it with SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH," \
+    "and no source tarball"
+fi
 
 # configure NAME PRESET [ARGS...]: a release build of the tool alone.
 configure() {
@@ -50,14 +125,14 @@ tarball() {
   local dir=$1 name=$2
   find "$dir/$name" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
   tar -C "$dir" --sort=name --owner=0 --group=0 --numeric-owner --mode=u+w,go-w,a+rX \
-    --mtime="@$SOURCE_DATE_EPOCH" -cf - "$name" | gzip -9n >"$out/$name.tar.gz"
+    --mtime="@$SOURCE_DATE_EPOCH" -cf - "$name" | gzip -9n >"$new/$name.tar.gz"
 }
 
 echo "dist: the page"
 # Debian's emscripten finds its node modules only through NODE_PATH, which the
 # web preset sets for its own configure and build steps alone.
 NODE_PATH=/usr/share/nodejs configure web web
-cp "$work/web/palramp.html" "$out/palramp-$version.html"
+cp "$work/web/palramp.html" "$new/palramp-$version.html"
 
 # preset, Debian architecture, processor name, how the static binary links.
 # Debian's armhf C library has no static-pie start files.
@@ -73,7 +148,7 @@ for t in "${targets[@]}"; do
   configure "deb-$arch" "$preset" -DPALRAMP_LINK=dynamic -DCMAKE_INSTALL_PREFIX=/usr \
     -DPALRAMP_PAGE="$work/web/palramp.html"
   (cd "$work/deb-$arch" && cpack -G DEB >>"$work/deb-$arch.log" 2>&1) || { cat "$work/deb-$arch.log"; exit 1; }
-  cp "$work/deb-$arch/palramp_${version}_$arch.deb" "$out/"
+  cp "$work/deb-$arch/palramp_${version}_$arch.deb" "$new/"
 
   configure "static-$processor" "$preset" -DPALRAMP_LINK="$link"
   name=palramp-$version-linux-$processor
@@ -90,7 +165,7 @@ mkdir -p "$work/stage/$name"
 x86_64-w64-mingw32-strip -o "$work/stage/$name/palramp.exe" "$work/windows/palramp.exe"
 cp README.md LICENSE "$work/stage/$name/"
 cp "$work/web/palramp.html" "$work/stage/$name/palramp.html"
-python3 - "$work/stage" "$name" "$out/$name.zip" <<'EOF'
+python3 - "$work/stage" "$name" "$new/$name.zip" <<'EOF'
 # Sorted members, the commit's time, no extra fields, no owner.
 import os, sys, time, zipfile
 root, name, target = sys.argv[1:]
@@ -105,9 +180,23 @@ with zipfile.ZipFile(target, "w") as z:
             z.writestr(info, data.read(), compresslevel=9)
 EOF
 
-echo "dist: source"
-git -C "$src" archive --format=tar --prefix="palramp-$version/" HEAD | gzip -9n >"$out/palramp-$version.tar.gz"
+if [ -n "$in_git" ]; then
+  echo "dist: source"
+  git -C "$src" archive --format=tar --prefix="palramp-$version/" HEAD | gzip -9n >"$new/palramp-$version.tar.gz"
+fi
 
-(cd "$out" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | sort | xargs sha256sum >SHA256SUMS)
+(cd "$new" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | sort | xargs sha256sum >SHA256SUMS)
+# Each rename replaces the earlier file of its name at once; SHA256SUMS
+# comes last, and then go the earlier downloads that this set lacks.
+names=" $(cd "$new" && echo *) "
+mkdir -p "$out"
+for f in "$new"/*; do
+  [ "$(basename "$f")" = SHA256SUMS ] || mv -f "$f" "$out/"
+done
+mv -f "$new/SHA256SUMS" "$out/"
+for f in "${earlier[@]}"; do
+  case $names in *" $(basename "$f") "*) ;; *) rm -f "$f" ;; esac
+done
 echo "dist: $out"
+[ -n "$in_git" ] || echo "dist: no source tarball, since $src is not a git checkout"
 (cd "$out" && ls -l --time-style=+ | tail -n +2)

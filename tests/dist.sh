@@ -5,7 +5,10 @@
 # installed, when they are not). Then checks each download as its users get
 # it: the architecture, the hardening, lintian, each binary run on the
 # fixtures (natively, under qemu-user or under Wine) with the native tool's
-# bytes and statuses, and the source tarball built and tested outside git.
+# bytes and statuses, and the source tarball built and tested outside git,
+# where it gives the same downloads but the source tarball. And dist.sh must
+# refuse what it cannot build or would build wrong, and fail midway, without
+# touching its folder.
 #
 # Usage: tests/dist.sh
 set -euo pipefail
@@ -25,6 +28,9 @@ version=$(sed -n 's/^project(palramp VERSION \([0-9.]*\).*/\1/p' "$src/CMakeList
 
 git clone -q --no-local "$src" "$work/a/palramp"
 git clone -q --no-local "$src" "$work/b/one/two/another-name"
+# Untracked files go into no download, so they must not make the tree count
+# as changed: not only ignored ones, such as build trees.
+echo "to do" >"$work/b/one/two/another-name/notes.txt"
 (cd "$work/a/palramp" && umask 022 && TZ=UTC LC_ALL=C packaging/dist.sh "$work/dist-a" >/dev/null)
 (cd "$work/b/one/two/another-name" && umask 077 && TZ=Pacific/Chatham LC_ALL=C.UTF-8 LANG=C.UTF-8 \
   packaging/dist.sh ../dist-b >/dev/null)
@@ -55,6 +61,42 @@ palramp_${version}_arm64.deb
 palramp_${version}_armhf.deb
 palramp_${version}_i386.deb"
 [ "$(ls | LC_ALL=C sort)" = "$want" ] || fail "dist holds $(ls | tr '\n' ' ')"
+
+# dist-a's downloads, down to their inodes and bytes, and any folder that
+# dist.sh left beside it.
+listing() {
+  (cd "$dist" && ls -lAi --time-style=+%s && sha256sum -- *)
+  find "$work" -maxdepth 1 -name '.dist-a.*'
+}
+# attempt WHY TREE PATTERN BUILT [ENV...]: dist.sh from TREE into dist-a, in
+# the environment that env(1) makes of ENV, fails saying PATTERN, having begun
+# to build or not (BUILT yes or no), and leaves dist-a as it was.
+attempt() {
+  local why=$1 tree=$2 pattern=$3 built=$4 before began=no
+  shift 4
+  before=$(listing)
+  if (cd "$tree" && env "$@" packaging/dist.sh "$dist") >"$work/attempt.log" 2>&1; then
+    fail "$why: dist.sh succeeded"
+  fi
+  grep -Eq -- "$pattern" "$work/attempt.log" || { tail -20 "$work/attempt.log"; fail "$why: no $pattern"; }
+  if grep -q '^dist: the page' "$work/attempt.log"; then began=yes; fi
+  [ "$began" = "$built" ] || { tail -20 "$work/attempt.log"; fail "$why: began to build: $began"; }
+  [ "$(listing)" = "$before" ] || { diff <(echo "$before") <(listing) || true; fail "$why: dist-a changed"; }
+  echo "dist: $why: refused or failed as it should, dist-a unchanged"
+}
+echo "# changed" >>"$work/a/palramp/README.md"
+attempt "a changed tracked file" "$work/a/palramp" "uncommitted changes to tracked files" no
+git -C "$work/a/palramp" checkout -q README.md
+mkdir "$work/tools"
+IFS=: read -ra dirs <<<"$PATH"
+for d in "${dirs[@]}"; do ln -s "$d"/* "$work/tools/" 2>/dev/null || true; done
+rm -f "$work/tools/i686-linux-gnu-g++" "$work/tools/x86_64-w64-mingw32-strip"
+attempt "no i686 compiler, no MinGW strip" "$work/a/palramp" \
+  "apt-get install.* g\+\+-i686-linux-gnu .*binutils-mingw-w64-x86-64" no PATH="$work/tools"
+mkdir "$work/failing"
+printf '#!/bin/sh\nexit 1\n' >"$work/failing/aarch64-linux-gnu-g++"
+chmod +x "$work/failing/aarch64-linux-gnu-g++"
+attempt "an aarch64 compiler that fails" "$work/a/palramp" "aarch64-linux-gnu-g\+\+" yes PATH="$work/failing:$PATH"
 
 # Debian architecture, what file(1) calls it, the emulator that runs it.
 targets=(
@@ -147,4 +189,15 @@ chmod +x "$work/no-git/git"
   ctest --test-dir build --output-on-failure -j "$(nproc)" >>"$work/source.log" 2>&1) ||
   { tail -40 "$work/source.log"; fail "the source tarball's build and tests"; }
 grep -E 'tests passed' "$work/source.log"
+
+# Outside git there is no commit to date the downloads from.
+attempt "no git, no SOURCE_DATE_EPOCH" "$work/palramp-$version" "not a git checkout.*set SOURCE_DATE_EPOCH" no \
+  -u SOURCE_DATE_EPOCH PATH="$work/no-git:$PATH"
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$work/a/palramp" log -1 --format=%ct)}
+(cd "$work/palramp-$version" && PATH=$work/no-git:$PATH SOURCE_DATE_EPOCH=$epoch packaging/dist.sh "$work/dist-src") \
+  >"$work/dist-src.log" 2>&1 || { tail -40 "$work/dist-src.log"; fail "dist.sh in the source tarball"; }
+grep -q 'no source tarball' "$work/dist-src.log" || fail "dist.sh outside git does not say it leaves out the source"
+grep -v " palramp-$version.tar.gz\$" SHA256SUMS | diff - "$work/dist-src/SHA256SUMS" ||
+  fail "the source tarball, given its commit's time, builds other downloads than its commit"
+echo "dist: the source tarball builds the same downloads but itself"
 echo "dist: passed"
