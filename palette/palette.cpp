@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "record.hpp"
 
@@ -410,6 +411,52 @@ void fix_shifted(unsigned char* bytes, std::size_t size)
     for (std::size_t i = 0; i < size; ++i) {
         bytes[i] |= 7U;
     }
+}
+
+palette_read read_palette(std::string_view file, std::optional<palette_kind> forced)
+{
+    palette_read r;
+    r.kind = forced ? *forced : identify(file.substr(0, head_size), file.size());
+    r.what = kind_name(r.kind);
+    switch (r.kind) {
+    case palette_kind::raw:
+        r.bytes.assign(file.begin(), file.end());
+        r.ok = true;
+        break;
+    case palette_kind::table:
+        if (file.size() == table_size) {
+            r.bytes.assign(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(table_bytes(file)));
+            r.ok = true;
+        } else {
+            r.error = "not a colour table";
+        }
+        break;
+    case palette_kind::gimp:
+    case palette_kind::jasc:
+    case palette_kind::hex: {
+        parsed_palette p = parse_text_palette(r.kind, file);
+        r.line = p.error_line;
+        r.error = p.error;
+        r.ok = p.error_line == 0;
+        r.bytes = std::move(p.bytes);
+        break;
+    }
+    default:
+        r.error = std::string("an image: ") + kind_name(r.kind);
+        break;
+    }
+    return r;
+}
+
+std::optional<palette_kind> kind_of_name(std::string_view name)
+{
+    for (const palette_kind k : {palette_kind::raw, palette_kind::gimp, palette_kind::jasc, palette_kind::hex,
+             palette_kind::table, palette_kind::png, palette_kind::gif, palette_kind::bmp}) {
+        if (name == kind_name(k)) {
+            return k;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace palramp

@@ -1,12 +1,14 @@
 #ifndef PALRAMP_PALETTE_HPP
 #define PALRAMP_PALETTE_HPP
 
-// The page's reading of the files people drop on it: which kind of palette a
-// file is, told from its content alone, and the colour records of the text
-// palettes. Every file is untrusted, so nothing here assumes a well-formed one.
+// The reading of the palette files people have, for the page and for
+// palramp-import: which kind of palette a file is, told from its content
+// alone, never its name, and its colours as records of three bytes. Every
+// file is untrusted, so nothing here assumes a well-formed one.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +56,23 @@ constexpr bool saved_as_shifted(unsigned bits)
 
 // Turns every k << 3 into k << 3 | 7, which scales back to k for every field.
 void fix_shifted(unsigned char* bytes, std::size_t size);
+
+// A whole file read as a palette.
+struct palette_read {
+    palette_kind kind = palette_kind::raw;
+    std::string what;                 // what was read or found: "a GIMP palette", "a truecolour PNG"
+    std::vector<unsigned char> bytes; // three per colour: red, green, blue
+    bool ok = false;                  // bytes holds the file's colours
+    std::size_t line = 0;             // for text, the line that error is about: 1 for the first, else 0
+    std::string line_text;            // that line as found, shortened, printable
+    std::string error;                // why no colours were read, when not ok
+};
+
+// The colours of a whole file, as the kind its content shows, or as `forced`.
+palette_read read_palette(std::string_view file, std::optional<palette_kind> forced = std::nullopt);
+
+// The kind that kind_name() calls `name`, for a command's --format.
+std::optional<palette_kind> kind_of_name(std::string_view name);
 
 } // namespace palramp
 
