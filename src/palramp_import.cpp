@@ -1,0 +1,560 @@
+// palramp-import: a palette file of any kind that the reader knows, written
+// as the bytes that palramp reads from palramp.raw.
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "palette.hpp"
+
+#ifndef PALRAMP_VERSION
+#error "PALRAMP_VERSION must be defined: the project version, from CMake"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* program = "palramp-import";
+constexpr int status_written = 0;
+constexpr int status_failed = 1;
+constexpr int status_usage = 2;
+constexpr unsigned most_6_bit = 63;
+
+// Until palette.hpp has saved_as_6_bit() and scale_6_bit(): the same two, to
+// be deleted when it does, the calls in correct() then naming palramp's.
+constexpr bool saved_as_6_bit(unsigned bits)
+{
+    return bits <= most_6_bit && (bits & 32U) != 0;
+}
+void scale_6_bit(unsigned char* bytes, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<unsigned char>(bytes[i] << 2U | bytes[i] >> 4U);
+    }
+}
+
+// The kinds that --format may name. kind_of_name() turns a name back into its
+// kind only for the kinds that the reader can be told to read.
+std::vector<palramp::palette_kind> formats()
+{
+    using palramp::palette_kind;
+    constexpr std::array<palette_kind, 9> kinds{palette_kind::raw, palette_kind::gimp, palette_kind::jasc,
+        palette_kind::hex, palette_kind::table, palette_kind::png, palette_kind::gif, palette_kind::jpeg,
+        palette_kind::bmp};
+    std::vector<palette_kind> known;
+    for (const palette_kind k : kinds) {
+        if (palramp::kind_of_name(palramp::kind_name(k)) == k) {
+            known.push_back(k);
+        }
+    }
+    return known;
+}
+
+std::string format_list()
+{
+    std::string list;
+    for (const palramp::palette_kind k : formats()) {
+        list += (list.empty() ? "" : ", ") + std::string(palramp::kind_name(k));
+    }
+    return list;
+}
+
+struct command {
+    std::string input;                 // "-" for standard input
+    std::optional<std::string> output; // none, or "-", for standard output
+    std::optional<palramp::palette_kind> format;
+    bool fix_shifted = false;
+    bool scale_6_bit = false;
+    bool verbose = false;
+    std::optional<int> done; // the exit status, when the command line alone decided it
+};
+
+// Messages go to standard error; if that fails there is nowhere left to tell.
+void say(const std::string& text)
+{
+    static_cast<void>(std::fprintf(stderr, "%s: %s\n", program, text.c_str()));
+}
+
+std::string input_name(const command& c)
+{
+    return c.input == "-" ? "(standard input)" : c.input;
+}
+
+bool to_standard_output(const command& c)
+{
+    return !c.output || *c.output == "-";
+}
+
+std::string output_name(const command& c)
+{
+    return to_standard_output(c) ? "standard output" : *c.output;
+}
+
+void warn(const command& c, const std::string& text)
+{
+    say(input_name(c) + ": warning: " + text);
+}
+
+std::string error_text()
+{
+    return std::error_code(errno, std::generic_category()).message();
+}
+
+// Closes f once `done` tells whether all before went well; errno then tells
+// the first failure.
+bool close_checked(std::FILE* f, bool done)
+{
+    const int first = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (!done) {
+        errno = first;
+    }
+    return done && closed;
+}
+
+// Closing standard output is where a full disk or a lost pipe shows.
+bool close_standard_output()
+{
+    if (!close_checked(stdout, std::fflush(stdout) == 0 && std::ferror(stdout) == 0)) {
+        say("standard output: " + error_text());
+        return false;
+    }
+    return true;
+}
+
+int usage_error(const std::string& text)
+{
+    say(text);
+    static_cast<void>(std::fprintf(stderr, "Try '%s --help' for more information.\n", program));
+    return status_usage;
+}
+
+int help()
+{
+    static_cast<void>(
+        std::printf("Usage: %s [OPTION]... FILE\n"
+                    "Write the colours of the palette FILE to standard output as raw bytes, three\n"
+                    "a colour (red, green, blue): the palramp.raw that palramp reads.\n"
+                    "With FILE -, read standard input.\n"
+                    "\n"
+                    "The kind of palette is told from the file's content, never its name.\n"
+                    "\n"
+                    "  -o, --output=FILE   write to FILE, replaced only once all of it is written\n"
+                    "  -f, --format=KIND   read FILE as KIND: %s\n"
+                    "      --fix-shifted   turn colours saved as k << 3 into k << 3 | 7\n"
+                    "      --scale-6-bit   scale 6-bit colours (0 to 63) to 8 bits: k << 2 | k >> 4\n"
+                    "  -v, --verbose       tell what FILE was read as, and how many colours it has\n"
+                    "      --help          show this help and exit\n"
+                    "      --version       show the version and exit\n"
+                    "\n"
+                    "Exit status: 0 when the colours were written, 1 when FILE is no palette that\n"
+                    "can be read or the output cannot be written, 2 for a wrong command line or\n"
+                    "when standard output is a terminal.\n"
+                    "\n"
+                    "Example: %s sunset.gpl > palramp.raw && palramp\n",
+            program, format_list().c_str(), program));
+    return close_standard_output() ? status_written : status_failed;
+}
+
+int version()
+{
+    static_cast<void>(std::printf("%s (palramp) %s\n", program, PALRAMP_VERSION));
+    return close_standard_output() ? status_written : status_failed;
+}
+
+// The value of an option, attached to it ("-oFILE", "--output=FILE") or the
+// next argument ("-o FILE", "--output FILE"). False when there is none.
+bool take_value(int argc, char** argv, int& i, std::optional<std::string_view> attached, std::string& value)
+{
+    if (attached) {
+        value = std::string(*attached);
+        return true;
+    }
+    if (i + 1 >= argc) {
+        return false;
+    }
+    value = argv[++i];
+    return true;
+}
+
+std::optional<int> set_format(command& c, const std::string& name)
+{
+    c.format = palramp::kind_of_name(name);
+    if (!c.format) {
+        return usage_error("unknown format '" + name + "'; the formats are " + format_list());
+    }
+    return std::nullopt;
+}
+
+// One long option, "--name" or "--name=value".
+std::optional<int> long_option(command& c, int argc, char** argv, int& i)
+{
+    const std::string_view arg = argv[i];
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(0, equals);
+    std::optional<std::string_view> attached;
+    if (equals != std::string_view::npos) {
+        attached = arg.substr(equals + 1);
+    }
+    if (name == "--output" || name == "--format") {
+        std::string value;
+        if (!take_value(argc, argv, i, attached, value)) {
+            return usage_error("option '" + std::string(name) + "' requires an argument");
+        }
+        if (name == "--format") {
+            return set_format(c, value);
+        }
+        c.output = value;
+        return std::nullopt;
+    }
+    bool* flag = name == "--fix-shifted" ? &c.fix_shifted
+        : name == "--scale-6-bit"        ? &c.scale_6_bit
+        : name == "--verbose"            ? &c.verbose
+                                         : nullptr;
+    if (flag == nullptr && name != "--help" && name != "--version") {
+        return usage_error("unrecognized option '" + std::string(arg) + "'");
+    }
+    if (attached) {
+        return usage_error("option '" + std::string(name) + "' doesn't allow an argument");
+    }
+    if (flag == nullptr) {
+        return name == "--help" ? help() : version();
+    }
+    *flag = true;
+    return std::nullopt;
+}
+
+// A cluster of short options, such as "-v", "-vo FILE" or "-fgimp".
+std::optional<int> short_options(command& c, int argc, char** argv, int& i)
+{
+    const std::string_view arg = argv[i];
+    for (std::size_t at = 1; at < arg.size(); ++at) {
+        const char letter = arg[at];
+        if (letter == 'v') {
+            c.verbose = true;
+            continue;
+        }
+        if (letter != 'o' && letter != 'f') {
+            return usage_error(std::string("invalid option -- '") + letter + "'");
+        }
+        std::optional<std::string_view> attached;
+        if (at + 1 < arg.size()) {
+            attached = arg.substr(at + 1);
+        }
+        std::string value;
+        if (!take_value(argc, argv, i, attached, value)) {
+            return usage_error(std::string("option requires an argument -- '") + letter + "'");
+        }
+        if (letter == 'f') {
+            return set_format(c, value);
+        }
+        c.output = value;
+        break;
+    }
+    return std::nullopt;
+}
+
+// Options may come before or after FILE, as with GNU tools; "--" ends them.
+command parse_command_line(int argc, char** argv)
+{
+    command c;
+    std::vector<std::string> operands;
+    bool options_ended = false;
+    for (int i = 1; i < argc && !c.done; ++i) {
+        const std::string_view arg = argv[i];
+        if (options_ended || arg.size() < 2 || arg.front() != '-') {
+            operands.emplace_back(arg);
+        } else if (arg == "--") {
+            options_ended = true;
+        } else if (arg.substr(0, 2) == "--") {
+            c.done = long_option(c, argc, argv, i);
+        } else {
+            c.done = short_options(c, argc, argv, i);
+        }
+    }
+    if (c.done) {
+        return c;
+    }
+    if (operands.empty()) {
+        c.done = usage_error("missing file operand");
+    } else if (operands.size() > 1) {
+        c.done = usage_error("extra operand '" + operands[1] + "'");
+    } else if (operands[0].empty() || (c.output && c.output->empty())) {
+        c.done = usage_error("an empty file name");
+    } else if (c.fix_shifted && c.scale_6_bit) {
+        c.done = usage_error("--fix-shifted and --scale-6-bit cannot be given together");
+    } else {
+        c.input = operands[0];
+    }
+    return c;
+}
+
+bool standard_output_is_terminal()
+{
+#if defined(_WIN32)
+    return _isatty(_fileno(stdout)) != 0;
+#else
+    return isatty(fileno(stdout)) != 0;
+#endif
+}
+
+void set_binary(std::FILE* f)
+{
+#if defined(_WIN32)
+    static_cast<void>(_setmode(_fileno(f), _O_BINARY));
+#else
+    static_cast<void>(f);
+#endif
+}
+
+bool read_all(std::FILE* f, std::string& content)
+{
+    constexpr std::size_t block = std::size_t{1} << 16U;
+    std::size_t size = 0;
+    for (;;) {
+        content.resize(size + block);
+        const std::size_t n = std::fread(&content[size], 1, block, f);
+        size += n;
+        if (n < block) {
+            break;
+        }
+    }
+    content.resize(size);
+    return std::ferror(f) == 0;
+}
+
+bool read_input(const command& c, std::string& content)
+{
+    bool read = false;
+    if (c.input == "-") {
+        set_binary(stdin);
+        read = read_all(stdin, content);
+    } else {
+        std::FILE* f = std::fopen(c.input.c_str(), "rb");
+        read = f != nullptr && close_checked(f, read_all(f, content));
+    }
+    if (!read) {
+        say(input_name(c) + ": " + error_text());
+    }
+    return read;
+}
+
+int not_a_palette(const command& c, const palramp::palette_read& palette)
+{
+    say(input_name(c) + (palette.line != 0 ? ":" + std::to_string(palette.line) : "") + ": " + palette.error);
+    return status_failed;
+}
+
+// The correction asked for, or a warning where one looks needed. False when
+// the colours cannot take the correction asked for.
+bool correct(const command& c, std::vector<unsigned char>& bytes)
+{
+    const unsigned bits = palramp::bits_used(bytes.data(), bytes.size());
+    if (c.fix_shifted) {
+        if (!palramp::saved_as_shifted(bits)) {
+            warn(c,
+                "not every value is a multiple of 8, as in colours saved as k << 3; --fix-shifted turns "
+                "them into k << 3 | 7 all the same");
+        }
+        palramp::fix_shifted(bytes.data(), bytes.size());
+    } else if (c.scale_6_bit) {
+        if (bits > most_6_bit) {
+            say(input_name(c) + ": --scale-6-bit, but a value is over 63, so these are no 6-bit colours");
+            return false;
+        }
+        if (!saved_as_6_bit(bits)) {
+            warn(c, "no value is over 31, as in 6-bit colours; --scale-6-bit scales them all the same");
+        }
+        scale_6_bit(bytes.data(), bytes.size());
+    } else {
+        if (palramp::saved_as_shifted(bits)) {
+            warn(c,
+                "every value is a multiple of 8, as in colours saved as k << 3 from 5-bit values; "
+                "--fix-shifted corrects them");
+        }
+        if (saved_as_6_bit(bits)) {
+            warn(c, "no value is over 63, as in 6-bit colours; --scale-6-bit scales them to 8 bits");
+        }
+    }
+    if (bytes.empty()) {
+        warn(c, "the palette has no colours");
+    } else if (bytes.size() % 3 != 0) {
+        const std::string size = std::to_string(bytes.size());
+        warn(c, size + " bytes are no whole number of colours; palramp completes the last one with zeros");
+    }
+    return true;
+}
+
+// An empty vector's data() may be null, which fwrite must not be given.
+bool write_all(std::FILE* f, const std::vector<unsigned char>& bytes)
+{
+    return (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size())
+        && std::fflush(f) == 0 && std::ferror(f) == 0;
+}
+
+bool write_standard_output(const std::vector<unsigned char>& bytes)
+{
+    set_binary(stdout);
+    if (!close_checked(stdout, write_all(stdout, bytes))) {
+        say("standard output: " + error_text());
+        return false;
+    }
+    return true;
+}
+
+// A name beside target that no file has, for the output until it is whole.
+fs::path temporary_beside(const fs::path& target)
+{
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<unsigned> number(0, 999999);
+    for (;;) {
+        fs::path name = target.parent_path()
+            / ("." + target.filename().string() + "." + std::to_string(number(random)) + ".tmp");
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(name, ec))) {
+            return name;
+        }
+    }
+}
+
+std::FILE* open_for_writing(const fs::path& name, bool only_new)
+{
+#if defined(_WIN32)
+    // Windows' C library has no "x" mode; a new name is one that no file had
+    // a moment before.
+    static_cast<void>(only_new);
+    return _wfopen(name.c_str(), L"wb");
+#else
+    return std::fopen(name.c_str(), only_new ? "wbx" : "wb");
+#endif
+}
+
+bool write_file(const command& c, const std::vector<unsigned char>& bytes)
+{
+    std::error_code ec;
+    fs::path target = *c.output;
+    const fs::file_status status = fs::status(target, ec);
+    // Anything but a regular file, such as /dev/null or a pipe, is written
+    // directly: only a regular file can be replaced by another.
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        std::FILE* f = open_for_writing(target, false);
+        if (f == nullptr || !close_checked(f, write_all(f, bytes))) {
+            say(output_name(c) + ": " + error_text());
+            return false;
+        }
+        return true;
+    }
+    // Through a link, the file it names gets the colours, and the link stays.
+    if (fs::exists(status) && fs::is_symlink(fs::symlink_status(target, ec))) {
+        target = fs::canonical(target, ec);
+        if (ec) {
+            say(output_name(c) + ": " + ec.message());
+            return false;
+        }
+    }
+    const fs::path temporary = temporary_beside(target);
+    std::FILE* f = open_for_writing(temporary, true);
+    if (f == nullptr) {
+        say(output_name(c) + ": " + error_text());
+        return false;
+    }
+    if (!close_checked(f, write_all(f, bytes))) {
+        say(output_name(c) + ": " + error_text());
+        fs::remove(temporary, ec);
+        return false;
+    }
+    // The file replaced keeps its permissions, where they can be copied.
+    if (fs::exists(status)) {
+        fs::permissions(temporary, status.permissions(), ec);
+    }
+    fs::rename(temporary, target, ec);
+    if (ec) {
+        say(output_name(c) + ": " + ec.message());
+        fs::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}
+
+bool write_output(const command& c, const std::vector<unsigned char>& bytes)
+{
+    return to_standard_output(c) ? write_standard_output(bytes) : write_file(c, bytes);
+}
+
+void summary(const command& c, const palramp::palette_read& palette)
+{
+    if (!c.verbose) {
+        return;
+    }
+    const std::size_t colours = (palette.bytes.size() + 2) / 3;
+    std::string text = input_name(c) + ": read as " + palette.what + ": " + std::to_string(colours)
+        + (colours == 1 ? " colour" : " colours");
+    if (c.fix_shifted) {
+        text += ", fixed from k << 3";
+    } else if (c.scale_6_bit) {
+        text += ", scaled from 6 bits";
+    }
+    say(text + ", written to " + output_name(c));
+}
+
+int import(int argc, char** argv)
+{
+    const command c = parse_command_line(argc, argv);
+    if (c.done) {
+        return *c.done;
+    }
+    if (to_standard_output(c) && standard_output_is_terminal()) {
+        say("standard output is a terminal, and the colours are binary; redirect it, or give -o FILE");
+        return status_usage;
+    }
+    std::string content;
+    if (!read_input(c, content)) {
+        return status_failed;
+    }
+    palramp::palette_read palette = palramp::read_palette(content, c.format);
+    if (!palette.ok) {
+        return not_a_palette(c, palette);
+    }
+    if (!correct(c, palette.bytes)) {
+        return status_failed;
+    }
+    if (!write_output(c, palette.bytes)) {
+        return status_failed;
+    }
+    summary(c, palette);
+    return status_written;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return import(argc, argv);
+    } catch (const std::bad_alloc&) {
+        say("out of memory");
+        return status_failed;
+    } catch (const std::exception& e) {
+        say(e.what());
+        return status_failed;
+    }
+}
