@@ -1,0 +1,379 @@
+#!/usr/bin/env python3
+"""Runs the built palramp-import as a user does, each case in a fresh
+directory holding the files it makes, and checks its standard output byte for
+byte, its standard error, its exit status and the files left behind. Then
+palramp-import into palramp.raw and palramp on that: the words must be the
+ones palramp gives on the colours' raw bytes.
+
+Usage: import_test.py VERSION -- [EMULATOR...] PALRAMP_IMPORT PALRAMP
+
+EMULATOR starts both programs where they are built for another platform
+(qemu-aarch64 -L /usr/aarch64-linux-gnu, wine64). VERSION is the project's,
+which --version must print.
+"""
+import os
+import pty
+import re
+import select
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+
+TIMEOUT = 120
+
+
+def gimp(*lines):
+    return ("GIMP Palette\n" + "".join(line + "\n" for line in lines)).encode()
+
+
+SUNSET = gimp("Name: Sunset", "Columns: 3", "#", "255 94 0\tOrange", " 12  34 200 Blue", "0 0 0")
+SUNSET_BYTES = bytes([255, 94, 0, 12, 34, 200, 0, 0, 0])
+JASC = b"JASC-PAL\r\n0100\r\n3\r\n255 94 0\r\n12 34 200\r\n0 0 0\r\n"
+HEX = b"; sunset\n#FF5E00\n0c22C8 ; blue\n\n000000"
+TABLE = SUNSET_BYTES + bytes(3 * 256 - len(SUNSET_BYTES)) + bytes([0, 3, 0xFF, 0xFF])
+RAW = bytes([0x80, 0x01, 0xFE, 0x00, 0x10, 0x7F, 0xC3, 0x11, 0x05])
+SHIFTED = gimp("248 0 8", "16 128 64")
+SHIFTED_BYTES = bytes([248, 0, 8, 16, 128, 64])
+SIX_BIT = gimp("63 0 32", "1 17 40")
+SIX_BIT_BYTES = bytes([63, 0, 32, 1, 17, 40])
+JPEG = bytes([0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10]) + b"JFIF\0" + bytes(40)
+
+
+def scaled(data):
+    return bytes(k << 2 | k >> 4 for k in data)
+
+
+def fixed(data):
+    return bytes(k | 7 for k in data)
+
+
+class Case:
+    """One run. files: name -> bytes made before it, dirs: directories made;
+    out: the bytes of standard output, or a pattern it must match; err: the
+    patterns that standard error must match, each in turn, or none for an
+    empty one; after: name -> the bytes it must hold, or None where no file
+    may be; no other file may be left. stdout is "pipe", "full" (/dev/full) or
+    "tty". file_size caps the size of every file written, as a full disk
+    would. setup(d) and check(d) add to what is made and checked, where a file
+    table cannot say it. not_on_windows says why a case cannot run there.
+    text: standard output is text, with CR LF on Windows."""
+
+    def __init__(self, name, args, files=None, stdin=b"", out=b"", err=(), status=0, after=None, dirs=(),
+                 stdout="pipe", file_size=None, setup=None, check=None, not_on_windows=None, text=False):
+        self.name, self.args, self.stdin, self.out, self.err = name, args, stdin, out, err
+        self.files, self.after, self.dirs = files or {}, after or {}, dirs
+        self.status, self.stdout, self.file_size = status, stdout, file_size
+        self.setup, self.check, self.not_on_windows, self.text = setup, check, not_on_windows, text
+
+
+class PipeReader:
+    """A named pipe, pipe.raw, and a reader that takes what is written into it."""
+
+    def setup(self, d):
+        os.mkfifo(os.path.join(d, "pipe.raw"))
+        self.got = []
+        self.reader = threading.Thread(target=lambda: self.got.append(open(f"{d}/pipe.raw", "rb").read()),
+                                       daemon=True)
+        self.reader.start()
+
+    def check(self, d):
+        self.reader.join(TIMEOUT)
+        if self.got != [SUNSET_BYTES]:
+            return f"the pipe got {self.got!r}"
+        if not stat.S_ISFIFO(os.lstat(os.path.join(d, "pipe.raw")).st_mode):
+            return "the pipe was replaced by a file"
+        return None
+
+
+def link_check(d):
+    return None if os.path.islink(os.path.join(d, "link.raw")) else "the link was replaced"
+
+
+def mode_check(d):
+    mode = stat.S_IMODE(os.stat(os.path.join(d, "out.raw")).st_mode)
+    return None if mode == 0o600 else f"the replaced file has mode {mode:o}, not 600"
+
+
+def cases(version):
+    pipe = PipeReader()
+    posix = "needs a POSIX file system"
+    usage = r"Try 'palramp-import --help' for more information\."
+    return [
+        # Each kind, told by content.
+        Case("a GIMP palette", ["sunset.gpl"], {"sunset.gpl": SUNSET}, out=SUNSET_BYTES),
+        Case("a GIMP palette with a byte order mark and CR LF", ["s.gpl"],
+             {"s.gpl": b"\xEF\xBB\xBF" + SUNSET.replace(b"\n", b"\r\n")}, out=SUNSET_BYTES),
+        Case("a JASC palette", ["sunset.pal"], {"sunset.pal": JASC}, out=SUNSET_BYTES),
+        Case("a hex list", ["sunset.txt"], {"sunset.txt": HEX}, out=SUNSET_BYTES),
+        Case("a colour table, its colours in use", ["sunset.act"], {"sunset.act": TABLE}, out=SUNSET_BYTES),
+        Case("raw bytes, as they are", ["sunset.raw"], {"sunset.raw": RAW}, out=RAW),
+        Case("the name says nothing", ["sunset.raw"], {"sunset.raw": SUNSET}, out=SUNSET_BYTES),
+        Case("standard input", ["-"], stdin=SUNSET, out=SUNSET_BYTES),
+        Case("-- before a name that starts with -", ["--", "-sunset.gpl"], {"-sunset.gpl": SUNSET},
+             out=SUNSET_BYTES),
+        # Where the bytes go.
+        Case("-o FILE", ["-o", "out.raw", "sunset.gpl"], {"sunset.gpl": SUNSET}, after={"out.raw": SUNSET_BYTES}),
+        Case("-oFILE, after FILE", ["sunset.gpl", "-oout.raw"], {"sunset.gpl": SUNSET},
+             after={"out.raw": SUNSET_BYTES}),
+        Case("--output=FILE replaces a file", ["--output=out.raw", "sunset.gpl"],
+             {"sunset.gpl": SUNSET, "out.raw": b"old bytes"}, after={"out.raw": SUNSET_BYTES}),
+        Case("--output FILE, grouped with -v", ["-vo", "out.raw", "sunset.gpl"], {"sunset.gpl": SUNSET},
+             err=[r"^palramp-import: sunset\.gpl: read as .+: 3 colours, written to out\.raw\n$"],
+             after={"out.raw": SUNSET_BYTES}),
+        Case("-o - is standard output", ["-o", "-", "sunset.gpl"], {"sunset.gpl": SUNSET}, out=SUNSET_BYTES),
+        Case("-o into a missing directory leaves nothing", ["-o", "no/out.raw", "sunset.gpl"],
+             {"sunset.gpl": SUNSET}, err=[r"^palramp-import: no/out\.raw: .+\n$"], status=1,
+             after={"no": None}),
+        Case("-o onto a directory leaves it", ["-o", "out", "sunset.gpl"], {"sunset.gpl": SUNSET}, dirs=["out"],
+             err=[r"^palramp-import: out: .+\n$"], status=1),
+        Case("-o through a link replaces the file it names", ["-o", "link.raw", "sunset.gpl"],
+             {"sunset.gpl": SUNSET, "real.raw": b"old"}, setup=lambda d: os.symlink("real.raw", f"{d}/link.raw"),
+             after={"real.raw": SUNSET_BYTES, "link.raw": SUNSET_BYTES}, check=link_check,
+             not_on_windows=posix),
+        Case("-o keeps the permissions of the file it replaces", ["-o", "out.raw", "sunset.gpl"],
+             {"sunset.gpl": SUNSET, "out.raw": b"old"}, setup=lambda d: os.chmod(f"{d}/out.raw", 0o600),
+             after={"out.raw": SUNSET_BYTES}, check=mode_check, not_on_windows=posix),
+        Case("-o into a named pipe writes through it", ["-o", "pipe.raw", "sunset.gpl"], {"sunset.gpl": SUNSET},
+             setup=pipe.setup, check=pipe.check, not_on_windows=posix),
+        Case("-o that fails partway leaves the file it would replace", ["-o", "out.raw", "sunset.gpl"],
+             {"sunset.gpl": SUNSET, "out.raw": b"old"}, file_size=4, err=[r"^palramp-import: out\.raw: .+\n$"],
+             status=1, after={"out.raw": b"old"}, not_on_windows="needs setrlimit"),
+        Case("a full disk", ["sunset.gpl"], {"sunset.gpl": SUNSET}, stdout="full", out=None,
+             err=[r"^palramp-import: standard output: .+\n$"], status=1,
+             not_on_windows="Windows' C library takes any character device, /dev/full too, for a terminal"),
+        Case("--help on a full disk", ["--help"], stdout="full", out=None,
+             err=[r"^palramp-import: standard output: .+\n$"], status=1),
+        Case("no binary to a terminal", ["sunset.gpl"], {"sunset.gpl": SUNSET}, stdout="tty",
+             err=[r"^palramp-import: standard output is a terminal.*-o FILE\n$"], status=2),
+        Case("-o with a terminal", ["-o", "out.raw", "sunset.gpl"], {"sunset.gpl": SUNSET}, stdout="tty",
+             after={"out.raw": SUNSET_BYTES}),
+        # Files that give no colours: the message names the file, and the line.
+        Case("--format that does not fit", ["--format=jasc", "sunset.gpl"], {"sunset.gpl": SUNSET},
+             err=[r'^palramp-import: sunset\.gpl:2: expected the version 0100 .*found "Name: Sunset"\n$'], status=1),
+        Case("-f that does not fit, with -o, leaves nothing", ["-fhex", "-o", "out.raw", "sunset.gpl"],
+             {"sunset.gpl": SUNSET}, err=[r"^palramp-import: sunset\.gpl:1: .+\n$"], status=1,
+             after={"out.raw": None}),
+        Case("a wrong line in a GIMP palette", ["bad.gpl"], {"bad.gpl": gimp("# c", "1 2 3", "12 34")},
+             err=[r'^palramp-import: bad\.gpl:4: expected red, green and blue.*, found "12 34"\n$'], status=1),
+        Case("a wrong line on standard input", ["-"], stdin=b"#FF5E00\n#12345\n",
+             err=[r'^palramp-import: \(standard input\):2: .*found "#12345"\n$'], status=1),
+        Case("a JPEG is no palette", ["photo.jpg"], {"photo.jpg": JPEG},
+             err=[r"^palramp-import: photo\.jpg: .*jpeg.*\n$"], status=1),
+        Case("a missing file", ["nope.gpl"], err=[r"^palramp-import: nope\.gpl: .+\n$"], status=1),
+        Case("a directory", ["adir"], dirs=["adir"], err=[r"^palramp-import: adir: .+\n$"], status=1),
+        # The command line.
+        Case("an unknown option", ["--bogus", "sunset.gpl"], {"sunset.gpl": SUNSET},
+             err=[r"^palramp-import: unrecognized option '--bogus'\n", usage], status=2),
+        Case("an unknown short option", ["-vx", "sunset.gpl"], {"sunset.gpl": SUNSET},
+             err=[r"^palramp-import: invalid option -- 'x'\n", usage], status=2),
+        Case("-o without its FILE", ["sunset.gpl", "-o"], {"sunset.gpl": SUNSET},
+             err=[r"option requires an argument -- 'o'\n", usage], status=2),
+        Case("--verbose with a value", ["--verbose=yes", "sunset.gpl"], {"sunset.gpl": SUNSET},
+             err=[r"option '--verbose' doesn't allow an argument\n", usage], status=2),
+        Case("no FILE", ["-v"], err=[r"^palramp-import: missing file operand\n", usage], status=2),
+        Case("two FILEs", ["a.gpl", "b.gpl"], err=[r"extra operand 'b\.gpl'\n", usage], status=2),
+        Case("an unknown format, with the formats listed", ["--format=nosuch", "sunset.gpl"],
+             {"sunset.gpl": SUNSET}, err=[r"unknown format 'nosuch'; the formats are raw, gimp, \w", usage],
+             status=2),
+        Case("both corrections", ["--fix-shifted", "--scale-6-bit", "s.gpl"], {"s.gpl": SHIFTED},
+             err=[r"cannot be given together\n", usage], status=2),
+        Case("--help", ["--help", "--bogus"], out=re.compile(rb"^Usage: palramp-import \[OPTION\]\.\.\. FILE\n"
+                                                             rb"(.*\n)*Example: palramp-import .+\n$"), text=True),
+        Case("--version", ["--version"], out=f"palramp-import (palramp) {version}\n".encode(), text=True),
+        # Corrections, and the warnings that say which one a palette needs.
+        Case("colours saved as k << 3 are told", ["s.gpl"], {"s.gpl": SHIFTED}, out=SHIFTED_BYTES,
+             err=[r"^palramp-import: s\.gpl: warning: every value is a multiple of 8.*--fix-shifted.*\n$"]),
+        Case("--fix-shifted", ["--fix-shifted", "s.gpl"], {"s.gpl": SHIFTED}, out=fixed(SHIFTED_BYTES)),
+        Case("--fix-shifted where no value needs it", ["--fix-shifted", "sunset.gpl"], {"sunset.gpl": SUNSET},
+             out=fixed(SUNSET_BYTES), err=[r"^palramp-import: sunset\.gpl: warning: not every value .*\n$"]),
+        Case("6-bit colours are told", ["s.gpl"], {"s.gpl": SIX_BIT}, out=SIX_BIT_BYTES,
+             err=[r"^palramp-import: s\.gpl: warning: no value is over 63.*--scale-6-bit.*\n$"]),
+        Case("--scale-6-bit", ["--scale-6-bit", "s.gpl"], {"s.gpl": SIX_BIT}, out=scaled(SIX_BIT_BYTES)),
+        Case("--scale-6-bit, every value", ["--scale-6-bit", "-"], stdin=bytes(range(64)) + bytes(2),
+             out=scaled(bytes(range(64)) + bytes(2))),
+        Case("--scale-6-bit refuses values over 63", ["--scale-6-bit", "-o", "out.raw", "sunset.gpl"],
+             {"sunset.gpl": SUNSET}, err=[r"^palramp-import: sunset\.gpl: --scale-6-bit, but a value is over 63.*\n$"],
+             status=1, after={"out.raw": None}),
+        Case("-v tells the kind and the count", ["sunset.pal", "--verbose"], {"sunset.pal": JASC},
+             out=SUNSET_BYTES, err=[r"^palramp-import: sunset\.pal: read as .+: 3 colours, written to standard "
+                                    r"output\n$"]),
+        Case("a short last colour is told", ["-"], stdin=RAW[:4], out=RAW[:4],
+             err=[r"^palramp-import: \(standard input\): warning: 4 bytes are no whole number of colours.*\n$"]),
+        Case("an empty palette is told", ["e.gpl"], {"e.gpl": gimp("Name: empty")},
+             err=[r"^palramp-import: e\.gpl: warning: the palette has no colours\n$"]),
+    ]
+
+
+def limit_file_size(size):
+    """Writes past size bytes then fail, rather than end the process."""
+    def limit():
+        import resource
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return limit
+
+
+def run(command, d, args, stdin=b"", stdout="pipe", file_size=None):
+    """Standard output, standard error (with CR LF as LF) and exit status."""
+    kw = dict(cwd=d, input=stdin, stderr=subprocess.PIPE, timeout=TIMEOUT,
+              preexec_fn=limit_file_size(file_size) if file_size else None)
+    if stdout == "pipe":
+        r = subprocess.run(command + args, stdout=subprocess.PIPE, **kw)
+        return r.stdout, r.stderr.replace(b"\r\n", b"\n"), r.returncode
+    if stdout == "full":
+        with open("/dev/full", "wb") as full:
+            r = subprocess.run(command + args, stdout=full, **kw)
+        return None, r.stderr.replace(b"\r\n", b"\n"), r.returncode
+    main, child = pty.openpty()
+    try:
+        r = subprocess.run(command + args, stdout=child, **kw)
+        out = b""
+        while select.select([main], [], [], 0)[0]:
+            try:
+                out += os.read(main, 4096)
+            except OSError:
+                break
+        return out, r.stderr.replace(b"\r\n", b"\n"), r.returncode
+    finally:
+        os.close(main)
+        os.close(child)
+
+
+def listing(d):
+    return {os.path.relpath(os.path.join(root, n), d).replace(os.sep, "/")
+            for root, dirs, names in os.walk(d) for n in dirs + names}
+
+
+def check_case(command, case):
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="palramp-import-") as d:
+        for name in case.dirs:
+            os.mkdir(os.path.join(d, name))
+        for name, data in case.files.items():
+            with open(os.path.join(d, name), "wb") as f:
+                f.write(data)
+        if case.setup:
+            case.setup(d)
+        made = listing(d)
+        out, err, status = run(command, d, case.args, case.stdin, case.stdout, case.file_size)
+        if case.text and out:
+            out = out.replace(b"\r\n", b"\n")
+        if status != case.status:
+            problems.append(f"status {status}, want {case.status}")
+        if isinstance(case.out, bytes) and out != case.out:
+            problems.append(f"standard output {out!r}, want {case.out!r}")
+        elif isinstance(case.out, re.Pattern) and not case.out.search(out):
+            problems.append(f"standard output {out[:300]!r} does not match {case.out.pattern!r}")
+        text = err.decode(errors="replace")
+        if not case.err and text:
+            problems.append(f"standard error {text!r}, want none")
+        at = 0
+        for pattern in case.err:
+            found = re.compile(pattern, re.M).search(text, at)
+            if not found:
+                problems.append(f"standard error {text!r} does not match {pattern!r}")
+                break
+            at = found.end()
+        for name, want in case.after.items():
+            path = os.path.join(d, name)
+            if want is None and os.path.lexists(path):
+                problems.append(f"{name} was made")
+            elif want is not None:
+                got = open(path, "rb").read() if os.path.isfile(path) else None
+                if got != want:
+                    problems.append(f"{name} holds {got!r}, want {want!r}")
+        if case.check:
+            problem = case.check(d)
+            if problem:
+                problems.append(problem)
+        left = listing(d) - made - set(case.after)
+        if left:
+            problems.append(f"left {sorted(left)}")
+    return problems
+
+
+def check_formats(command, listed):
+    """Every format that the usage error lists is one that --format takes."""
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="palramp-import-") as d:
+        with open(os.path.join(d, "s.gpl"), "wb") as f:
+            f.write(SUNSET)
+        for kind in listed:
+            _, err, status = run(command, d, [f"--format={kind}", "s.gpl"])
+            if status == 2:
+                problems.append(f"--format={kind}, listed, is refused: {err!r}")
+    return problems
+
+
+def check_into_palramp(command, palramp):
+    """palramp-import FILE > palramp.raw && palramp gives palramp's words for
+    the colours' bytes."""
+    problems = []
+    for name, content, colours in (("sunset.gpl", SUNSET, SUNSET_BYTES), ("sunset.txt", HEX, SUNSET_BYTES),
+                                   ("sunset.act", TABLE, SUNSET_BYTES), ("s.gpl", SHIFTED, SHIFTED_BYTES)):
+        with tempfile.TemporaryDirectory(prefix="palramp-import-") as imported, \
+                tempfile.TemporaryDirectory(prefix="palramp-import-") as direct:
+            with open(os.path.join(imported, name), "wb") as f:
+                f.write(content)
+            with open(os.path.join(imported, "palramp.raw"), "wb") as raw:
+                r = subprocess.run(command + [name], cwd=imported, stdout=raw, stderr=subprocess.DEVNULL,
+                                   timeout=TIMEOUT)
+            words = subprocess.run(palramp, cwd=imported, capture_output=True, timeout=TIMEOUT)
+            with open(os.path.join(direct, "palramp.raw"), "wb") as f:
+                f.write(colours)
+            want = subprocess.run(palramp, cwd=direct, capture_output=True, timeout=TIMEOUT)
+            if r.returncode != 0 or words.returncode != 0 or not want.stdout or words.stdout != want.stdout:
+                problems.append(f"{name}: palramp-import gave {r.returncode}, palramp {words.returncode} and "
+                                f"{words.stdout!r}, want {want.stdout!r}")
+    return problems
+
+
+def main(argv):
+    if len(argv) < 4 or argv[1] != "--":
+        sys.exit(__doc__)
+    version = argv[0]
+    emulator, program, palramp = argv[2:-2], os.path.abspath(argv[-2]), os.path.abspath(argv[-1])
+    command = emulator + [program]
+    windows = program.endswith(".exe")
+
+    # A run whose output does not count: an emulator may set itself up on its
+    # first start, as Wine does, and say so on standard error.
+    with tempfile.TemporaryDirectory() as d:
+        run(command, d, ["--version"])
+
+    passed = failed = skipped = 0
+    for case in cases(version):
+        if case.not_on_windows and windows:
+            print(f"skip {case.name}: {case.not_on_windows}")
+            skipped += 1
+            continue
+        problems = check_case(command, case)
+        if problems:
+            failed += 1
+            print(f"FAIL {case.name} (palramp-import {' '.join(case.args)}): " + "; ".join(problems))
+        else:
+            passed += 1
+
+    with tempfile.TemporaryDirectory() as d:
+        _, err, _ = run(command, d, ["--format=nosuch", "x"])
+    listed = re.search(r"the formats are (.*)\n", err.decode())
+    extra = [("every listed format is taken", check_formats(command, listed.group(1).split(", ")) if listed
+              else ["no formats listed"]),
+             ("palramp-import into palramp", check_into_palramp(command, emulator + [palramp]))]
+    for name, problems in extra:
+        if problems:
+            failed += 1
+            print(f"FAIL {name}: " + "; ".join(problems))
+        else:
+            passed += 1
+
+    print(f"palramp-import through {' '.join(command)}:")
+    print(f"{passed} passed, {failed} failed" + (f", {skipped} skipped" if skipped else ""))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
