@@ -2,7 +2,7 @@
 #
 # Builds palramp from <source dir> a second time, for the machine the build
 # runs on, in <binary dir>/palramp-host, and sets <palramp var> to the tool
-# built there. The target palramp_host builds it. A cross build's own palramp
+# built there; palramp-import is built beside it. The target palramp_host builds it. A cross build's own palramp
 # runs only on its target, and a build that runs palramp needs one that runs
 # here.
 #
@@ -49,5 +49,5 @@ function(palramp_host_build source_dir path_var)
       -S <SOURCE_DIR> -B <BINARY_DIR>
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS "${binary_dir}/palramp${suffix}")
+    BUILD_BYPRODUCTS "${binary_dir}/palramp${suffix}" "${binary_dir}/palramp-import${suffix}")
 endfunction()

@@ -1,7 +1,10 @@
 # Build-time half of palramp_words(): runs PALRAMP on the palette INPUT and
-# writes its words and a final newline to OUTPUT.
+# writes its words and a final newline to OUTPUT. With IMPORT, palramp-import
+# first reads INPUT as FORMAT (a kind, or AUTO) into the raw bytes palramp
+# reads.
 #
-#   cmake -DPALRAMP=<palramp> -DINPUT=<palette> -DOUTPUT=<file> -P palramp-words-run.cmake
+#   cmake -DPALRAMP=<palramp> [-DIMPORT=<palramp-import> -DFORMAT=<kind>|AUTO]
+#         -DINPUT=<palette> -DOUTPUT=<file> -P palramp-words-run.cmake
 
 # palramp reads only palramp.raw in its working directory, so every output
 # gets a directory of its own for the copy, and palettes that share a
@@ -9,7 +12,22 @@
 set(dir "${OUTPUT}.palramp")
 file(REMOVE_RECURSE "${dir}")
 file(MAKE_DIRECTORY "${dir}")
-configure_file("${INPUT}" "${dir}/palramp.raw" COPYONLY)
+if(DEFINED IMPORT)
+  set(format)
+  if(NOT FORMAT STREQUAL "AUTO")
+    set(format "--format=${FORMAT}")
+  endif()
+  # Its warnings reach the build's log; its message on a palette that it
+  # cannot read is the reason the build stops.
+  execute_process(COMMAND "${IMPORT}" ${format} -o "${dir}/palramp.raw" "${INPUT}" RESULT_VARIABLE status)
+  if(NOT status STREQUAL "0")
+    file(REMOVE_RECURSE "${dir}")
+    file(REMOVE "${OUTPUT}")
+    message(FATAL_ERROR "palramp-import could not read ${INPUT} (exit status ${status})")
+  endif()
+else()
+  configure_file("${INPUT}" "${dir}/palramp.raw" COPYONLY)
+endif()
 
 execute_process(COMMAND "${PALRAMP}" WORKING_DIRECTORY "${dir}" OUTPUT_FILE "${OUTPUT}.part"
   RESULT_VARIABLE status)

@@ -1,55 +1,90 @@
-# palramp_words(OUTPUT <file> INPUT <palette>)
+# palramp_words(OUTPUT <file> INPUT <palette> [FORMAT <kind>|AUTO])
 #
-# Adds a custom command that converts the palette file <palette> (any name;
-# relative to the current source directory) into <file> (relative to the
-# current binary directory): palramp's words and a final newline, ready to be
-# included inside a C array initializer. The command runs again when the
-# palette or palramp changes, and leaves nothing at <file> when palramp fails.
+# Adds a custom command that converts the palette file <palette> (any name
+# without a ";"; relative to the current source directory) into <file>
+# (relative to the current binary directory): palramp's words and a final
+# newline, ready to be included inside a C array initializer. The command
+# runs again when the palette, palramp or palramp-import changes, and leaves
+# nothing at <file> when either fails.
+#
+# Without FORMAT the palette is raw bytes, three a colour, as palramp reads
+# them, whatever they look like. With FORMAT, palramp-import first reads it
+# as that kind (gimp, jasc, hex, lines, table, riff, png, gif, bmp, raw), or
+# as the kind its content shows (AUTO), and a palette it cannot read fails the
+# build with its message.
 #
 # The palramp that runs is, in this order: PALRAMP_EXECUTABLE if set; in a
 # cross build that includes palramp's source, one built for this machine
-# (never the one built for the target); otherwise palramp::palramp.
+# (never the one built for the target); otherwise palramp::palramp. The same
+# goes for palramp-import, with PALRAMP_IMPORT_EXECUTABLE (by default the
+# palramp-import beside PALRAMP_EXECUTABLE) and palramp::palramp-import.
 #
 # This file is the same in palramp's source and in an installed package.
 
 include_guard(GLOBAL)
 include("${CMAKE_CURRENT_LIST_DIR}/palramp-host.cmake")
 
-# The palramp to run at build time, as a path or a generator expression,
-# and what the conversion must depend on to run again when it changes.
-function(_palramp_words_tool command_var depends_var)
-  if(PALRAMP_EXECUTABLE)
-    if(NOT EXISTS "${PALRAMP_EXECUTABLE}" OR IS_DIRECTORY "${PALRAMP_EXECUTABLE}")
-      message(FATAL_ERROR "PALRAMP_EXECUTABLE is ${PALRAMP_EXECUTABLE}, which is not a file")
+# The tool (palramp or palramp-import) to run at build time, as a path or a
+# generator expression, and what the conversion must depend on to run again
+# when it changes.
+function(_palramp_words_tool tool command_var depends_var)
+  set(suffix "")
+  if(CMAKE_HOST_WIN32)
+    set(suffix .exe)
+  endif()
+  if(tool STREQUAL "palramp")
+    set(given "${PALRAMP_EXECUTABLE}")
+    set(setting PALRAMP_EXECUTABLE)
+  else()
+    set(given "${PALRAMP_IMPORT_EXECUTABLE}")
+    set(setting PALRAMP_IMPORT_EXECUTABLE)
+    if(NOT given AND PALRAMP_EXECUTABLE)
+      get_filename_component(dir "${PALRAMP_EXECUTABLE}" DIRECTORY)
+      set(given "${dir}/palramp-import${suffix}")
+      set(setting "PALRAMP_IMPORT_EXECUTABLE (by default beside PALRAMP_EXECUTABLE)")
     endif()
-    set(${command_var} "${PALRAMP_EXECUTABLE}" PARENT_SCOPE)
-    set(${depends_var} "${PALRAMP_EXECUTABLE}" PARENT_SCOPE)
+  endif()
+  if(given)
+    if(NOT EXISTS "${given}" OR IS_DIRECTORY "${given}")
+      message(FATAL_ERROR "palramp_words: ${setting} is ${given}, which is not a file")
+    endif()
+    set(${command_var} "${given}" PARENT_SCOPE)
+    set(${depends_var} "${given}" PARENT_SCOPE)
     return()
   endif()
 
   get_property(source_dir GLOBAL PROPERTY palramp_source_dir)
   if(source_dir AND CMAKE_CROSSCOMPILING)
     palramp_host_build("${source_dir}" host_palramp)
-    set(${command_var} "${host_palramp}" PARENT_SCOPE)
-    set(${depends_var} palramp_host "${host_palramp}" PARENT_SCOPE)
+    get_filename_component(dir "${host_palramp}" DIRECTORY)
+    set(${command_var} "${dir}/${tool}${suffix}" PARENT_SCOPE)
+    set(${depends_var} palramp_host "${dir}/${tool}${suffix}" PARENT_SCOPE)
     return()
   endif()
 
-  if(NOT TARGET palramp::palramp)
-    message(FATAL_ERROR "palramp_words: no palramp to run. Use find_package(palramp) or add palramp's "
-      "source with add_subdirectory() first, or set PALRAMP_EXECUTABLE to a palramp that runs on this machine.")
+  if(NOT TARGET palramp::${tool})
+    message(FATAL_ERROR "palramp_words: no ${tool} to run. Use find_package(palramp) or add palramp's "
+      "source with add_subdirectory() first, or set ${setting} to a ${tool} that runs on this machine.")
   endif()
-  set(${command_var} "$<TARGET_FILE:palramp::palramp>" PARENT_SCOPE)
-  set(${depends_var} palramp::palramp "$<TARGET_FILE:palramp::palramp>" PARENT_SCOPE)
+  set(${command_var} "$<TARGET_FILE:palramp::${tool}>" PARENT_SCOPE)
+  set(${depends_var} palramp::${tool} "$<TARGET_FILE:palramp::${tool}>" PARENT_SCOPE)
 endfunction()
 
 function(palramp_words)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "OUTPUT;INPUT" "")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "OUTPUT;INPUT;FORMAT" "")
+  set(usage "palramp_words(OUTPUT <file> INPUT <palette> [FORMAT <kind>|AUTO])")
   if(arg_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "palramp_words: unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+    message(FATAL_ERROR "palramp_words: unknown arguments ${arg_UNPARSED_ARGUMENTS}; usage: ${usage}")
   endif()
   if(NOT arg_OUTPUT OR NOT arg_INPUT)
-    message(FATAL_ERROR "palramp_words: usage: palramp_words(OUTPUT <file> INPUT <palette>)")
+    message(FATAL_ERROR "palramp_words: usage: ${usage}")
+  endif()
+  # The kinds that palramp-import reads, as FORMAT takes them.
+  set(formats AUTO raw gimp jasc hex lines table riff png gif bmp)
+  if("FORMAT" IN_LIST arg_KEYWORDS_MISSING_VALUES
+      OR (DEFINED arg_FORMAT AND NOT arg_FORMAT IN_LIST formats))
+    string(JOIN ", " kinds ${formats})
+    message(FATAL_ERROR "palramp_words: FORMAT is '${arg_FORMAT}'; give one of ${kinds}")
   endif()
   # CMake splits a list at every ";", so a path holding one would reach the
   # build as two.
@@ -67,11 +102,20 @@ function(palramp_words)
         "move the project to a directory without one.")
     endif()
   endforeach()
-  _palramp_words_tool(command depends)
+  _palramp_words_tool(palramp command depends)
+  set(import_args)
+  set(comment "Converting ${arg_INPUT} with palramp")
+  if(DEFINED arg_FORMAT)
+    _palramp_words_tool(palramp-import import import_depends)
+    list(APPEND depends ${import_depends})
+    set(import_args "-DIMPORT=${import}" "-DFORMAT=${arg_FORMAT}")
+    set(comment "Reading ${arg_INPUT} with palramp-import and converting it with palramp")
+  endif()
   set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/palramp-words-run.cmake")
   add_custom_command(OUTPUT "${output}"
-    COMMAND "${CMAKE_COMMAND}" "-DPALRAMP=${command}" "-DINPUT=${input}" "-DOUTPUT=${output}" -P "${script}"
+    COMMAND "${CMAKE_COMMAND}" "-DPALRAMP=${command}" ${import_args} "-DINPUT=${input}" "-DOUTPUT=${output}"
+      -P "${script}"
     DEPENDS "${input}" ${depends} "${script}"
-    COMMENT "Converting ${arg_INPUT} with palramp"
+    COMMENT "${comment}"
     VERBATIM)
 endfunction()

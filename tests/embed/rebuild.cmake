@@ -1,7 +1,10 @@
 # palramp_words() in a build that changes: two palettes in one directory, one
 # of them not named .raw; each output is made again when its palette changes,
 # and when palramp changes; a palramp that fails or is killed leaves no output
-# behind, and the next build makes it; a path with a ";" is refused.
+# behind, and the next build makes it; a path with a ";" is refused. With
+# FORMAT, palramp-import reads the palette first, and one it cannot read fails
+# the build with its message; without, a palette is raw bytes even when it
+# looks like text.
 #
 #   cmake -DPREFIX=<installed palramp> -DWORK=<scratch dir> -DGENERATOR=<generator> -P rebuild.cmake
 
@@ -105,4 +108,46 @@ run("configure a palette with a ; in its name" "${CMAKE_COMMAND}" -S "${WORK}/se
 string(REGEX REPLACE "[ \n]+" " " flat "${out}")
 if(status EQUAL 0 OR NOT flat MATCHES "one;two.raw holds a semicolon")
   message(FATAL_ERROR "a palette named one;two.raw should be refused when configuring:\n${out}")
+endif()
+
+file(WRITE "${WORK}/format/CMakeLists.txt" [[
+cmake_minimum_required(VERSION 3.20)
+project(format NONE)
+find_package(palramp 1.0 REQUIRED)
+palramp_words(OUTPUT gimp.inc INPUT sunset.gpl FORMAT gimp)
+palramp_words(OUTPUT auto.inc INPUT white.txt FORMAT AUTO)
+palramp_words(OUTPUT raw.inc INPUT white.txt)
+add_custom_target(words ALL DEPENDS gimp.inc auto.inc raw.inc)
+]])
+file(WRITE "${WORK}/format/sunset.gpl" "GIMP Palette\n128 64 255 dusk\n")
+file(WRITE "${WORK}/format/white.txt" "#FFFFFF\n")
+set(build "${WORK}/format/build")
+run("configure palettes read by palramp-import" "${CMAKE_COMMAND}" -S "${WORK}/format" -B "${build}"
+  -G "${GENERATOR}" "-DCMAKE_PREFIX_PATH=${PREFIX}")
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "configuring failed:\n${out}")
+endif()
+build_ok("build palettes read by palramp-import")
+expect(gimp.inc "31983,\n")
+expect(auto.inc "32767,\n")
+# "#FF", "FFF" and "F\n": a raw palette is never read as text.
+expect(raw.inc "8452,8456,40,\n")
+
+file(WRITE "${WORK}/format/sunset.gpl" "GIMP Palette\n128 64 255 dusk\n1 2\n")
+run("build a GIMP palette with an error" "${CMAKE_COMMAND}" --build "${build}")
+if(status EQUAL 0 OR NOT out MATCHES "sunset.gpl:3" OR EXISTS "${build}/gimp.inc")
+  message(FATAL_ERROR "a GIMP palette with an error on line 3 must fail the build with palramp-import's "
+    "message and leave no gimp.inc (status ${status}):\n${out}")
+endif()
+
+file(WRITE "${WORK}/format/CMakeLists.txt" [[
+cmake_minimum_required(VERSION 3.20)
+project(format NONE)
+find_package(palramp 1.0 REQUIRED)
+palramp_words(OUTPUT gimp.inc INPUT sunset.gpl FORMAT paint)
+]])
+run("configure an unknown FORMAT" "${CMAKE_COMMAND}" "${build}")
+string(REGEX REPLACE "[ \n]+" " " flat "${out}")
+if(status EQUAL 0 OR NOT flat MATCHES "FORMAT is 'paint'; give one of AUTO, raw, gimp")
+  message(FATAL_ERROR "FORMAT paint should be refused when configuring:\n${out}")
 endif()
