@@ -1,6 +1,7 @@
 /* Prints the words of each palette as the program sees them, and checks the
  * rule that turns bytes into fields: for every field k, the smallest byte
- * that gives k is ceil(255 k / 31), and the byte just below it gives k - 1. */
+ * that gives k is ceil(255 k / 31), and the byte just below it gives k - 1;
+ * and that the GIMP palette of the sunset gives the words of its raw bytes. */
 #include <stdio.h>
 
 static const unsigned short sunset[] = {
@@ -9,6 +10,11 @@ static const unsigned short sunset[] = {
 
 static const unsigned short fields[] = {
 #include "fields.inc"
+};
+
+/* sunset.raw's colours, saved by GIMP. */
+static const unsigned short sunset_gpl[] = {
+#include "sunset-gpl.inc"
 };
 
 #define COUNT(a) (sizeof(a) / sizeof((a)[0]))
@@ -45,5 +51,17 @@ int main(void)
         }
     }
     printf("fields: the smallest byte of each of the 32 fields gives it, and the byte below gives one less\n");
+
+    if (COUNT(sunset_gpl) != COUNT(sunset)) {
+        printf("sunset.gpl: %u words, sunset.raw %u\n", (unsigned)COUNT(sunset_gpl), (unsigned)COUNT(sunset));
+        return 1;
+    }
+    for (i = 0; i < COUNT(sunset); ++i) {
+        if (sunset_gpl[i] != sunset[i]) {
+            printf("sunset.gpl: word %u is %u, sunset.raw's %u\n", i, (unsigned)sunset_gpl[i], (unsigned)sunset[i]);
+            return 1;
+        }
+    }
+    printf("sunset.gpl: the same %u words as sunset.raw\n", (unsigned)COUNT(sunset));
     return failed;
 }
