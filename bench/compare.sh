@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds palramp, the per-byte baseline and the in-process benchmark in release
-# mode, makes the inputs, and prints palramp's speed and memory as ratios
-# against the baseline, cat and /bin/true, all measured side by side in this
-# one run: absolute times on a shared machine mean little, ratios of
-# interleaved runs much more. Given another palramp (an older build, say), it
-# is run in the same interleaving, so that the two are compared under the same
-# load.
+# Builds palramp, palramp-import, the per-byte baseline and the in-process
+# benchmark in release mode, makes the inputs, and prints palramp's speed and
+# memory as ratios against the baseline, cat, /bin/true and palramp alone (for
+# palramp-import's recipe), all measured side by side in this one run:
+# absolute times on a shared machine mean little, ratios of interleaved runs
+# much more. Given another palramp (an older build, say), it is run in the
+# same interleaving, so that the two are compared under the same load.
 #
 # Usage: bench/compare.sh [runs] [other-palramp]
-#   runs: runs of each large-input command (default 21; start-up runs 20 times as many)
+#   runs: runs of each large-input command (default 21; the palette runs, start-up
+#   and palramp-import's recipe, 20 times as many)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-release"
@@ -16,7 +17,7 @@ runs=${1:-21}
 other=${2:+$(realpath "$2")}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPALRAMP_BENCH=ON >/dev/null
-cmake --build "$build" --target palramp palramp_baseline palramp_bench >/dev/null
+cmake --build "$build" --target palramp palramp-import palramp_baseline palramp_bench >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -27,6 +28,7 @@ import json, os, random, statistics, subprocess, sys, time
 build, work, runs, other = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 palramp = os.path.join(build, "palramp")
 baseline = os.path.join(build, "palramp_baseline")
+importer = os.path.join(build, "palramp-import")
 tools = [("palramp", palramp)] + ([("other", other)] if other else [])
 
 def make_input(name, size, seed):
@@ -69,6 +71,15 @@ def to_pipe(cmd, cwd):
             sys.exit(f"{cmd} failed")
         return time.perf_counter() - t0
 
+def in_turn(cmds, cwd):
+    """The commands one after the other, as a shell's && runs them, the last
+    one's stdout on /dev/null."""
+    t0 = time.perf_counter()
+    for cmd in cmds[:-1]:
+        subprocess.run(cmd, cwd=cwd, stdout=subprocess.DEVNULL, check=True)
+    to_null(cmds[-1], cwd)
+    return time.perf_counter() - t0
+
 def peak_rss_kib(cmd, cwd):
     # Measured by GNU time's small child, not by this script's own: a forked
     # child's peak counts the memory of the process it was forked from.
@@ -98,6 +109,20 @@ big = make_input("random-64MiB", 64 << 20, 1)
 palette = make_input("palette-768B", 768, 2)
 small = make_input("random-1MiB", 1 << 20, 3)
 huge = make_input("random-1GiB", 1 << 30, 4)
+gimp = os.path.join(work, "gimp-256")
+os.mkdir(gimp)
+rng = random.Random(5)
+colours = [tuple(rng.randrange(256) for _ in range(3)) for _ in range(256)]
+with open(os.path.join(gimp, "palette.gpl"), "w") as f:
+    f.write("GIMP Palette\nName: bench\nColumns: 16\n#\n")
+    f.writelines(f"{r:3d} {g:3d} {b:3d}\tcolour {i}\n" for i, (r, g, b) in enumerate(colours))
+with open(os.path.join(gimp, "palramp.raw"), "wb") as f:
+    f.write(bytes(c for colour in colours for c in colour))
+imported = os.path.join(work, "imported.raw")
+subprocess.run([importer, "palette.gpl", "-o", imported], cwd=gimp, check=True)
+with open(imported, "rb") as a, open(os.path.join(gimp, "palramp.raw"), "rb") as b:
+    if a.read() != b.read():
+        sys.exit("palramp-import read palette.gpl as other colours than palramp.raw holds")
 words = os.path.join(big, "words.txt")
 with open(words, "wb") as f:
     subprocess.run([palramp], cwd=big, stdout=f, check=True)
@@ -129,6 +154,27 @@ for (who, _), t in zip(tools, times[1:]):
     add(f"{who}: start-up, 768 B palette, vs /bin/true", f"{who} {ms(t)}, true {ms(times[0])}", r,
         "<= 1.2", r[0] <= 1.2)
 
+# The recipe as a user runs it, two processes, replacing palramp.raw with
+# the same colours each round; against palramp alone on them, and against
+# the least that any second process can add, /bin/true in the importer's place.
+import_gimp = [importer, "palette.gpl", "-o", "palramp.raw"]
+groups = [[[[t]], [import_gimp, [t]], [["/bin/true"], [t]]] for _, t in tools]
+times = interleaved([c for g in groups for c in g], in_turn, gimp, 20 * runs)
+for i, (who, _) in enumerate(tools):
+    alone, recipe, floor = times[3 * i:3 * i + 3]
+    r = ratio(recipe, alone)
+    add(f"{who}: 256-colour GIMP palette through palramp-import -o, then {who}, vs {who} alone",
+        f"both {ms(recipe)}, {who} {ms(alone)}", r, "<= 1.2", r[0] <= 1.2)
+    add(f"{who}: the same with /bin/true in palramp-import's place, vs {who} alone",
+        f"both {ms(floor)}, {who} {ms(alone)}", ratio(floor, alone), "-", None)
+
+# What the second process costs: palramp-import alone, against the least a
+# process can cost.
+times = interleaved([["/bin/true"], import_gimp], to_null, gimp, 20 * runs)
+r = ratio(times[1], times[0])
+add("palramp-import alone: 256-colour GIMP palette, -o, vs /bin/true",
+    f"palramp-import {ms(times[1])}, true {ms(times[0])}", r, "-", None)
+
 for who, tool in tools:
     rss_small = max(peak_rss_kib(tool, small) for _ in range(3))
     rss_huge = max(peak_rss_kib(tool, huge) for _ in range(3))
@@ -149,7 +195,7 @@ cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.start
 print(f"machine: {cpu}, {os.cpu_count()} cores, Linux {os.uname().release}")
 if other:
     print(f"other: {other}")
-print(f"runs: {runs} per large-input command, {20 * runs} for start-up; ratio = median of interleaved runs (min-max)\n")
+print(f"runs: {runs} per large-input command, {20 * runs} for start-up and the import recipe; ratio = median of interleaved runs (min-max)\n")
 print("| measure | medians | ratio | goal | met |")
 print("|---|---|---|---|---|")
 for name, med, r, goal, ok in rows:
