@@ -413,6 +413,14 @@ void fix_shifted(unsigned char* bytes, std::size_t size)
     }
 }
 
+void scale_6_bit(unsigned char* bytes, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned k = bytes[i];
+        bytes[i] = static_cast<unsigned char>(k << 2U | k >> 4U);
+    }
+}
+
 palette_read read_palette(std::string_view file, std::optional<palette_kind> forced)
 {
     palette_read r;

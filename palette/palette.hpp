@@ -47,15 +47,30 @@ parsed_palette parse_text_palette(palette_kind kind, std::string_view text);
 // The bits set in any of the bytes.
 unsigned bits_used(const unsigned char* bytes, std::size_t size);
 
+// Whether bytes with these bits set were written as 6-bit values k, as VGA
+// palettes are: all of them 63 or less, and some above 31.
+constexpr bool saved_as_6_bit(unsigned bits)
+{
+    return (bits & ~63U) == 0 && (bits & 32U) != 0;
+}
+
 // Whether bytes with these bits set were written as k << 3 from 5-bit fields
-// k: all of them multiples of 8, and not all zero.
+// k: all of them multiples of 8, and not all zero. Bytes that fit both this
+// and saved_as_6_bit() (multiples of 8 up to 56, some above 31) are taken as
+// 6-bit, and this is false for them: read as k << 3 they would be a palette
+// of only the darkest 8 of its 32 fields, while a 6-bit palette drawn in
+// steps of 8 is common. At most one of the two is ever true.
 constexpr bool saved_as_shifted(unsigned bits)
 {
-    return bits != 0 && (bits & 7U) == 0;
+    return bits != 0 && (bits & 7U) == 0 && !saved_as_6_bit(bits);
 }
 
 // Turns every k << 3 into k << 3 | 7, which scales back to k for every field.
 void fix_shifted(unsigned char* bytes, std::size_t size);
+
+// Turns every 6-bit k into k << 2 | k >> 4, which spans 0 to 255 as k spans
+// 0 to 63.
+void scale_6_bit(unsigned char* bytes, std::size_t size);
 
 // A whole file read as a palette.
 struct palette_read {

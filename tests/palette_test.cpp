@@ -61,7 +61,10 @@ TEST(Palette, TellsEachKindFromItsContent)
         {"hex after comments and blank lines", "; sunset\n\n  ; by hand\n#102030 ; dusk\n",
             palette_kind::hex},
         {"hex without a final line end", "#A0B0C0", palette_kind::hex},
-        {"hex after a BOM", "\xEF\xBB\xBF" "FF0000\n", palette_kind::hex},
+        {"hex after a BOM",
+            "\xEF\xBB\xBF"
+            "FF0000\n",
+            palette_kind::hex},
         {"hex with an error further on", "112233\nxyz\n", palette_kind::hex},
         {"text that is not hex", "hello\n", palette_kind::raw},
         {"only comments", "; nothing\n", palette_kind::raw},
@@ -120,7 +123,10 @@ TEST(Palette, ReadsTheColoursOfEachTextPalette)
         {palette_kind::hex, "FF0000\n#00ff80\n\n; a comment\n  0a0B0c  ; teal\r\n",
             {255, 0, 0, 0, 255, 128, 10, 11, 12}},
         {palette_kind::hex, "#000000", {0, 0, 0}},
-        {palette_kind::hex, "\xEF\xBB\xBF" "0000FF\r\n", {0, 0, 255}},
+        {palette_kind::hex,
+            "\xEF\xBB\xBF"
+            "0000FF\r\n",
+            {0, 0, 255}},
     };
     for (const auto& c : cases) {
         const palramp::parsed_palette p = palramp::parse_text_palette(c.kind, c.text);
@@ -194,6 +200,36 @@ TEST(Palette, SavedAsShiftedAndItsFix)
         EXPECT_EQ(palramp::scale_component(byte), static_cast<int>(k)) << "field " << k;
         EXPECT_EQ(as_saved, k == 0 ? 0 : static_cast<int>(k) - 1) << "field " << k << " as saved";
     }
+}
+
+TEST(Palette, SavedAs6BitAndItsScale)
+{
+    const unsigned char vga[] = {0, 63, 32, 10};
+    const unsigned char dark[] = {0, 31, 20};
+    const unsigned char bright[] = {0, 63, 64};
+    EXPECT_TRUE(palramp::saved_as_6_bit(palramp::bits_used(vga, sizeof vga)));
+    EXPECT_FALSE(palramp::saved_as_6_bit(palramp::bits_used(dark, sizeof dark))) << "none above 31";
+    EXPECT_FALSE(palramp::saved_as_6_bit(palramp::bits_used(bright, sizeof bright))) << "one above 63";
+
+    // Multiples of 8 up to 56 with some above 31 fit both: they are 6-bit.
+    const unsigned char steps_of_8[] = {0, 8, 40, 56};
+    const unsigned both = palramp::bits_used(steps_of_8, sizeof steps_of_8);
+    EXPECT_TRUE(palramp::saved_as_6_bit(both));
+    EXPECT_FALSE(palramp::saved_as_shifted(both));
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        EXPECT_FALSE(palramp::saved_as_6_bit(bits) && palramp::saved_as_shifted(bits)) << bits;
+    }
+
+    // Spans 0 to 255, and keeps the order of the 64 values.
+    int last = -1;
+    for (unsigned k = 0; k < 64; ++k) {
+        unsigned char byte = static_cast<unsigned char>(k);
+        palramp::scale_6_bit(&byte, 1);
+        EXPECT_EQ(byte, (k << 2U) | (k >> 4U)) << k;
+        EXPECT_GT(static_cast<int>(byte), last) << k;
+        last = byte;
+    }
+    EXPECT_EQ(last, 255);
 }
 
 } // namespace
