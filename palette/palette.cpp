@@ -13,6 +13,9 @@ constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
 constexpr std::string_view gimp_magic = "GIMP Palette";
 constexpr std::string_view jasc_magic = "JASC-PAL";
 constexpr unsigned most_byte = 255;
+// The largest count of colours read: far past any palette's, and far below
+// any overflow.
+constexpr unsigned long most_colours = 1UL << 24U;
 
 std::string_view without_bom(std::string_view text)
 {
@@ -73,15 +76,96 @@ bool starts_with_line(std::string_view text, std::string_view magic)
     return trimmed(rest.substr(0, rest.find('\n'))).empty();
 }
 
-// The found text, short and printable, for a message about it.
-std::string quoted(std::string_view s)
+unsigned byte_at(std::string_view s, std::size_t at)
+{
+    return static_cast<unsigned char>(s[at]);
+}
+
+// The length of the UTF-8 character that s starts with, or 0 when it starts
+// with none. A character that s ends inside of is given its whole length.
+std::size_t utf8_length(std::string_view s)
+{
+    const unsigned lead = byte_at(s, 0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned low = 0x80;  // the range of the second byte, which rules out
+    unsigned high = 0xBF; // overlong forms, surrogates and code points past U+10FFFF
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
+    } else {
+        return 0;
+    }
+    for (std::size_t i = 1; i < std::min(length, s.size()); ++i) {
+        const unsigned b = byte_at(s, i);
+        if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// Characters a message must not carry: C1 controls and the bidirectional
+// overrides, which would rearrange the text around them.
+bool unsafe_character(std::string_view c)
+{
+    if (c.size() == 2) {
+        return byte_at(c, 0) == 0xC2 && byte_at(c, 1) < 0xA0;
+    }
+    if (c.size() == 3 && byte_at(c, 0) == 0xE2) {
+        const unsigned b1 = byte_at(c, 1);
+        const unsigned b2 = byte_at(c, 2);
+        return (b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9);
+    }
+    return false;
+}
+
+// A line as a message shows it: at most 40 bytes, whole UTF-8 characters,
+// a ? for each byte that would not print.
+std::string shown(std::string_view line)
 {
     constexpr std::size_t most = 40;
-    std::string q = "\"";
-    for (const char c : s.substr(0, most)) {
-        q += c >= ' ' && c <= '~' ? c : '?';
+    std::string s;
+    while (!line.empty()) {
+        std::size_t length = utf8_length(line);
+        const bool whole = length != 0 && length <= line.size();
+        length = whole ? length : 1;
+        if (s.size() + length > most) {
+            return s + "...";
+        }
+        const std::string_view c = line.substr(0, length);
+        const bool prints = length > 1 ? !unsafe_character(c) : (c[0] >= ' ' && c[0] <= '~');
+        s += whole && prints ? c : std::string_view("?");
+        line.remove_prefix(length);
     }
-    return q + (s.size() > most ? "...\"" : "\"");
+    return s;
+}
+
+std::string quoted(std::string_view line)
+{
+    return "\"" + shown(line) + "\"";
+}
+
+std::string found_line(std::string_view line)
+{
+    return quoted(trimmed(line));
+}
+
+// Sets p's error about line `number`, whose text is `line`.
+void fail(parsed_palette& p, std::size_t number, std::string_view line, std::string error)
+{
+    p.error_line = number;
+    p.line_text = shown(trimmed(line));
+    p.error = std::move(error);
 }
 
 // Takes a decimal number off the front of s, which then starts after it and
@@ -111,13 +195,13 @@ bool take_colour(std::string_view& line, parsed_palette& p, std::size_t number)
     std::array<unsigned long, record_size> c{};
     for (std::size_t i = 0; i < c.size(); ++i) {
         if (!take_number(line, c.at(i))) {
-            p.error_line = number;
-            p.error = "expected red, green and blue as three numbers from 0 to 255, found " + quoted(whole);
+            fail(p, number, whole,
+                "expected red, green and blue as three numbers from 0 to 255, found " + quoted(whole));
             return false;
         }
         if (c.at(i) > most_byte) {
-            p.error_line = number;
-            p.error = std::string("the ") + names.at(i) + " value is more than 255, in " + quoted(whole);
+            fail(p, number, whole,
+                std::string("the ") + names.at(i) + " value is more than 255, in " + quoted(whole));
             return false;
         }
     }
@@ -134,14 +218,16 @@ parsed_palette parse_gimp(std::string_view text)
     parsed_palette p;
     lines in(text);
     std::string_view line;
-    in.next(line);
+    if (!in.next(line) || trimmed(line) != gimp_magic) {
+        fail(p, 1, line, "expected GIMP Palette on the first line, found " + found_line(line));
+        return p;
+    }
     while (in.next(line)) {
-        line = trimmed(line);
-        if (line.empty() || line.front() == '#' || line.substr(0, 5) == "Name:"
-            || line.substr(0, 8) == "Columns:") {
+        std::string_view t = trimmed(line);
+        if (t.empty() || t.front() == '#' || t.substr(0, 5) == "Name:" || t.substr(0, 8) == "Columns:") {
             continue;
         }
-        if (!take_colour(line, p, in.number())) {
+        if (!take_colour(t, p, in.number())) {
             break;
         }
     }
@@ -155,49 +241,56 @@ parsed_palette parse_jasc(std::string_view text)
     parsed_palette p;
     lines in(text);
     std::string_view line;
-    in.next(line);
-    if (!in.next(line) || trimmed(line) != "0100") {
-        p.error_line = 2;
-        p.error = "expected the version 0100 on the second line, found " + quoted(trimmed(line));
+    if (!in.next(line) || trimmed(line) != jasc_magic) {
+        fail(p, 1, line, "expected JASC-PAL on the first line, found " + found_line(line));
+        return p;
+    }
+    if (!in.next(line)) {
+        fail(p, 2, {}, "expected the version 0100 on the second line, found the end of the file");
+        return p;
+    }
+    if (trimmed(line) != "0100") {
+        fail(p, 2, line, "expected the version 0100 on the second line, found " + found_line(line));
         return p;
     }
     constexpr std::size_t count_line = 3;
-    constexpr unsigned long most_colours = 1UL << 24U;
-    const bool have_count = in.next(line);
-    const std::string_view count_text = trimmed(line);
-    std::string_view rest = count_text;
+    if (!in.next(line)) {
+        fail(
+            p, count_line, {}, "expected the number of colours on the third line, found the end of the file");
+        return p;
+    }
+    std::string_view rest = trimmed(line);
     unsigned long count = 0;
-    if (!have_count || !take_number(rest, count, most_colours) || !rest.empty() || count == 0
-        || count > most_colours) {
-        p.error_line = count_line;
-        p.error = "expected the number of colours on the third line, found " + quoted(count_text);
+    if (!take_number(rest, count, most_colours) || !rest.empty() || count == 0 || count > most_colours) {
+        fail(p, count_line, line,
+            "expected the number of colours on the third line, found " + found_line(line));
         return p;
     }
     std::size_t colours = 0;
     while (in.next(line)) {
-        line = trimmed(line);
-        if (line.empty()) {
+        std::string_view t = trimmed(line);
+        if (t.empty()) {
             continue;
         }
         if (colours == count) {
-            p.error_line = in.number();
-            p.error = "more colours than the " + std::to_string(count) + " that line 3 gives";
+            fail(p, in.number(), line,
+                "more colours than the " + std::to_string(count) + " that line 3 gives: found " + quoted(t));
             return p;
         }
-        if (!take_colour(line, p, in.number())) {
+        if (!take_colour(t, p, in.number())) {
             return p;
         }
-        if (!line.empty()) {
-            p.error_line = in.number();
-            p.error = "expected only red, green and blue, found " + quoted(line) + " after them";
+        if (!t.empty()) {
+            fail(p, in.number(), line,
+                "expected only red, green and blue, found " + quoted(t) + " after them");
             return p;
         }
         ++colours;
     }
     if (colours < count) {
-        p.error_line = in.number();
-        p.error = "the palette ends after " + std::to_string(colours) + " of the " + std::to_string(count)
-            + " colours that line 3 gives";
+        fail(p, in.number(), line,
+            "the palette ends after " + std::to_string(colours) + " of the " + std::to_string(count)
+                + " colours that line 3 gives");
     }
     return p;
 }
@@ -243,8 +336,8 @@ parsed_palette parse_hex(std::string_view text)
     while (in.next(line)) {
         std::string_view colour;
         if (!hex_line(line, colour)) {
-            p.error_line = in.number();
-            p.error = "expected a colour as six hex digits, RRGGBB, found " + quoted(trimmed(line));
+            fail(p, in.number(), line,
+                "expected a colour as six hex digits, RRGGBB, found " + found_line(line));
             break;
         }
         for (std::size_t i = 0; i < colour.size(); i += 2) {
@@ -392,8 +485,7 @@ parsed_palette parse_text_palette(palette_kind kind, std::string_view text)
         break;
     }
     parsed_palette p;
-    p.error_line = 1;
-    p.error = std::string("not a text palette but ") + kind_name(kind);
+    fail(p, 1, {}, std::string("not a text palette but ") + kind_name(kind));
     return p;
 }
 
@@ -444,7 +536,8 @@ palette_read read_palette(std::string_view file, std::optional<palette_kind> for
     case palette_kind::hex: {
         parsed_palette p = parse_text_palette(r.kind, file);
         r.line = p.error_line;
-        r.error = p.error;
+        r.line_text = std::move(p.line_text);
+        r.error = std::move(p.error);
         r.ok = p.error_line == 0;
         r.bytes = std::move(p.bytes);
         break;

@@ -38,6 +38,7 @@ struct parsed_palette {
     std::vector<unsigned char> bytes; // three per colour: red, green, blue
     std::size_t error_line = 0;       // 1 for the first line; 0 when it parsed
     std::string error;                // what is wrong on that line
+    std::string line_text;            // that line as found (trimmed, shortened, printable)
 };
 
 // The colours of a GIMP palette, JASC palette or hex list. On an error the
@@ -79,8 +80,8 @@ struct palette_read {
     std::vector<unsigned char> bytes; // three per colour: red, green, blue
     bool ok = false;                  // bytes holds the file's colours
     std::size_t line = 0;             // for text, the line that error is about: 1 for the first, else 0
-    std::string line_text;            // that line as found, shortened, printable
-    std::string error;                // why no colours were read, when not ok
+    std::string line_text;            // that line as found (trimmed, shortened, printable)
+    std::string error;                // why no colours were read, when not ok; it quotes what it found
 };
 
 // The colours of a whole file, as the kind its content shows, or as `forced`.

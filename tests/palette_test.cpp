@@ -3,6 +3,7 @@
 
 #include "palette.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,13 +153,16 @@ TEST(Palette, NamesTheLineAndWhatIsWrongThere)
         {palette_kind::gimp, "GIMP Palette\n1 2 99999999999\n", 2, "the blue value is more than 255"},
         {palette_kind::gimp, "GIMP Palette\n1 2 -3\n", 2, "three numbers"},
         {palette_kind::gimp, "GIMP Palette\n1,2,3\n", 2, "three numbers"},
+        {palette_kind::gimp, "0 0 0\n", 1, "expected GIMP Palette on the first line, found \"0 0 0\""},
         {palette_kind::jasc, "JASC-PAL\n0200\n1\n0 0 0\n", 2, "the version 0100"},
         {palette_kind::jasc, "JASC-PAL", 2, "the version 0100"},
         {palette_kind::jasc, "JASC-PAL\n0100\nsixteen\n", 3, "the number of colours"},
         {palette_kind::jasc, "JASC-PAL\n0100\n99999999999999999999\n", 3, "the number of colours"},
+        {palette_kind::jasc, "JASC-PAL\n0100\n", 3, "the number of colours on the third line, found the end"},
         {palette_kind::jasc, "JASC-PAL\n0100\n3\n0 0 0\n1 1 1\n", 5, "ends after 2 of the 3 colours"},
         {palette_kind::jasc, "JASC-PAL\n0100\n1\n0 0 0\n1 1 1\n", 5, "more colours than the 1"},
         {palette_kind::jasc, "JASC-PAL\n0100\n1\n0 0 0 black\n", 4, "found \"black\" after them"},
+        {palette_kind::jasc, "GIMP Palette\n", 1, "expected JASC-PAL on the first line"},
         {palette_kind::hex, "FF0000\nGG0000\n", 2, "six hex digits, RRGGBB, found \"GG0000\""},
         {palette_kind::hex, "FF0000\n\nFF00\n", 3, "found \"FF00\""},
         {palette_kind::hex, "FF0000\n#FF00000\n", 2, "found \"#FF00000\""},
@@ -173,6 +177,42 @@ TEST(Palette, NamesTheLineAndWhatIsWrongThere)
     }
 }
 
+// Every error that names a line quotes that line, in line_text, and in the
+// error itself when the line is what is wrong.
+struct quote_case {
+    const char* what;
+    std::string text;
+    std::optional<palette_kind> forced;
+    std::size_t line;
+    const char* line_text;
+    bool quoted_in_error;
+};
+
+TEST(Palette, AnErrorQuotesTheLineItNames)
+{
+    const quote_case cases[] = {
+        {"JASC count missing after the version", "JASC-PAL\n0100\n", std::nullopt, 3, "", false},
+        {"JASC count", "JASC-PAL\n0100\n  x7 \r\n", std::nullopt, 3, "x7", true},
+        {"JASC version", "JASC-PAL\n  0101\n", std::nullopt, 2, "0101", true},
+        {"JASC too many", "JASC-PAL\n0100\n1\n1 1 1\n2 2 2\n", std::nullopt, 5, "2 2 2", true},
+        {"JASC too few", "JASC-PAL\n0100\n3\n1 1 1\n2 2 2\n", std::nullopt, 5, "2 2 2", false},
+        {"GIMP", "GIMP Palette\n1 2 3\n\t4 5 x  \n", std::nullopt, 3, "4 5 x", true},
+        {"hex", "#102030\n  #10203 \n", std::nullopt, 2, "#10203", true},
+        {"forced GIMP", "FF0000\n", palette_kind::gimp, 1, "FF0000", true},
+        {"forced hex", "1 2 3\n", palette_kind::hex, 1, "1 2 3", true},
+    };
+    for (const auto& c : cases) {
+        const palramp::palette_read r = palramp::read_palette(c.text, c.forced);
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_EQ(r.line, c.line) << c.what << ": " << r.error;
+        EXPECT_EQ(r.line_text, c.line_text) << c.what << ": " << r.error;
+        if (c.quoted_in_error) {
+            EXPECT_NE(r.error.find(std::string("\"") + c.line_text + "\""), std::string::npos)
+                << c.what << ": " << r.error;
+        }
+    }
+}
+
 // The message quotes what it found, but never at length and never with bytes
 // that would not print.
 TEST(Palette, QuotesShortAndPrintable)
@@ -182,6 +222,19 @@ TEST(Palette, QuotesShortAndPrintable)
         = palramp::parse_text_palette(palette_kind::hex, "000000\n" + line + "\n");
     EXPECT_EQ(p.error_line, 2U);
     EXPECT_NE(p.error.find("\"?" + std::string(39, 'z') + "...\""), std::string::npos) << p.error;
+    EXPECT_EQ(p.line_text, "?" + std::string(39, 'z') + "...");
+
+    // Whole UTF-8 characters are kept, never cut; a bidirectional override
+    // and broken UTF-8 are not.
+    const palramp::parsed_palette utf8 = palramp::parse_text_palette(palette_kind::hex,
+        "000000\nR\xC3\xB8"
+        "d\xE2\x80\xAE\xFF"
+            + std::string(34, 'x') + "\xC3\xB8\n");
+    EXPECT_EQ(utf8.line_text,
+        "R\xC3\xB8"
+        "d??"
+            + std::string(34, 'x') + "...")
+        << utf8.line_text;
 }
 
 TEST(Palette, SavedAsShiftedAndItsFix)
