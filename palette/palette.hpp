@@ -4,7 +4,9 @@
 // The reading of the palette files people have, for the page and for
 // palramp-import: which kind of palette a file is, told from its content
 // alone, never its name, and its colours as records of three bytes. Every
-// file is untrusted, so nothing here assumes a well-formed one.
+// file is untrusted, so nothing here assumes a well-formed one: every count,
+// length and offset in a file is checked against the file's own size before
+// it is used.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,21 +17,41 @@
 
 namespace palramp {
 
-enum class palette_kind { raw, gimp, jasc, hex, table, png, gif, jpeg, bmp };
+// What a file is: raw bytes when it is no other kind here.
+enum class palette_kind {
+    raw,   // three bytes a colour, as palramp reads them
+    gimp,  // "GIMP Palette", then R G B name lines
+    jasc,  // "JASC-PAL", "0100", a count, then R G B lines
+    hex,   // RRGGBB or #RRGGBB lines and ; comments
+    table, // 772 bytes: 256 records and a trailer of a count and a transparent index
+    png,   // an indexed PNG: its PLTE chunk
+    gif,   // a GIF: its global colour table, else its first image's
+    bmp,   // a BMP of 1, 2, 4 or 8 bits a pixel: its colour table
+    riff,  // "RIFF", "PAL ", a data chunk of R G B flag entries
+    image, // an image or other file that holds no palette: what names it
+};
 
 // How much of the start of a file identify() needs. It holds the whole of a
-// colour table, whose trailer is at its end.
+// colour table, whose trailer is at its end, and the headers of every image
+// kind.
 inline constexpr std::size_t head_size = 4096;
 
 // 256 records and a trailer: a big-endian colour count and a transparent index.
 inline constexpr std::size_t table_size = 772;
 
 // The kind of a file of `size` bytes whose first min(size, head_size) bytes
-// are head.
+// are head: what read_palette() finds for the whole file when it is no longer
+// than head. Raw bytes are never taken for anything else unless their start
+// truly is one.
 palette_kind identify(std::string_view head, std::uint64_t size);
 
-// A short lower-case name for scripts: "raw", "gimp", "png" and so on.
+// A short lower-case name for scripts: "raw", "gimp", "png", "image" and so
+// on.
 const char* kind_name(palette_kind kind);
+
+// The kind that kind_name() calls `name`, for a command's --format: only the
+// kinds that can be read (not "image").
+std::optional<palette_kind> kind_of_name(std::string_view name);
 
 // The bytes in use of a colour table: its count of records.
 std::size_t table_bytes(std::string_view table);
@@ -41,8 +63,8 @@ struct parsed_palette {
     std::string line_text;            // that line as found (trimmed, shortened, printable)
 };
 
-// The colours of a GIMP palette, JASC palette or hex list. On an error the
-// bytes are those read before it.
+// The colours of a text palette of this kind: gimp, jasc or hex. On an error
+// the bytes are those read before it.
 parsed_palette parse_text_palette(palette_kind kind, std::string_view text);
 
 // The bits set in any of the bytes.
@@ -77,18 +99,19 @@ void scale_6_bit(unsigned char* bytes, std::size_t size);
 struct palette_read {
     palette_kind kind = palette_kind::raw;
     std::string what;                 // what was read or found: "a GIMP palette", "a truecolour PNG"
-    std::vector<unsigned char> bytes; // three per colour: red, green, blue
+    std::vector<unsigned char> bytes; // three per colour: red, green, blue; empty when not ok
     bool ok = false;                  // bytes holds the file's colours
     std::size_t line = 0;             // for text, the line that error is about: 1 for the first, else 0
     std::string line_text;            // that line as found (trimmed, shortened, printable)
     std::string error;                // why no colours were read, when not ok; it quotes what it found
 };
 
-// The colours of a whole file, as the kind its content shows, or as `forced`.
+// The colours of a whole file, as the kind its content shows, or as `forced`,
+// which is then the kind reported, and whose error is reported when the file
+// is not one (never another kind's reading). Raw bytes are all the file's,
+// with a colour cut short completed with zero bytes, as palramp completes it.
+// An image without a palette is never ok.
 palette_read read_palette(std::string_view file, std::optional<palette_kind> forced = std::nullopt);
-
-// The kind that kind_name() calls `name`, for a command's --format.
-std::optional<palette_kind> kind_of_name(std::string_view name);
 
 } // namespace palramp
 

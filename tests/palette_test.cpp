@@ -1,8 +1,12 @@
-// The page's reading of dropped files: which kind each is, the colours of the
-// text palettes, and the line and reason when one does not parse.
+// The reading of palette files: which kind each is, the colours of every kind
+// that has them, the refusal of images that hold none, and the line and
+// reason when one does not parse. Every fixture is built here, byte by byte,
+// the PNG CRCs by a CRC-32 of the test's own.
 
 #include "palette.hpp"
 
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +18,8 @@
 namespace {
 
 using palramp::palette_kind;
+using namespace std::string_literals;
+using bytes = std::vector<unsigned char>;
 
 // A colour table of `count` colours (all 0x11) and this transparent index.
 std::string table(unsigned count, unsigned transparent, std::size_t records = 256)
@@ -33,6 +39,135 @@ std::string bmp(char info_size)
     return b;
 }
 
+std::string be32(std::uint32_t v)
+{
+    return {static_cast<char>(v >> 24U), static_cast<char>(v >> 16U), static_cast<char>(v >> 8U),
+        static_cast<char>(v)};
+}
+
+std::string le32(std::uint32_t v)
+{
+    return {static_cast<char>(v), static_cast<char>(v >> 8U), static_cast<char>(v >> 16U),
+        static_cast<char>(v >> 24U)};
+}
+
+std::string le16(unsigned v)
+{
+    return {static_cast<char>(v), static_cast<char>(v >> 8U)};
+}
+
+std::uint32_t crc32(std::string_view s)
+{
+    std::uint32_t c = 0xFFFFFFFFU;
+    for (const char b : s) {
+        c ^= static_cast<unsigned char>(b);
+        for (int k = 0; k < 8; ++k) {
+            c = (c & 1U) != 0 ? (c >> 1U) ^ 0xEDB88320U : c >> 1U;
+        }
+    }
+    return ~c;
+}
+
+const std::string png_signature = "\x89PNG\r\n\x1A\n";
+
+std::string chunk(const std::string& type, const std::string& data)
+{
+    return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(crc32(type + data));
+}
+
+std::string ihdr(unsigned colour_type, unsigned depth = 8)
+{
+    return chunk("IHDR",
+        be32(1) + be32(1) + static_cast<char>(depth) + static_cast<char>(colour_type) + '\0' + '\0' + '\0');
+}
+
+std::string png(const std::string& after_signature)
+{
+    return png_signature + after_signature;
+}
+
+// An indexed PNG of these PLTE bytes, before its image and its end.
+std::string indexed_png(const std::string& plte)
+{
+    return png(ihdr(3) + chunk("tEXt", std::string("Title\0dusk", 10)) + chunk("PLTE", plte)
+        + chunk("IDAT", "\x78\x9C\x63\x00\x00\x00\x02\x00\x01") + chunk("IEND", ""));
+}
+
+// The packed byte of a GIF's colour table of `colours` (a power of two).
+char gif_packed(std::size_t colours)
+{
+    unsigned size = 0;
+    while ((std::size_t{2} << size) < colours) {
+        ++size;
+    }
+    return static_cast<char>(0x80U | size);
+}
+
+std::string gif_screen(const std::string& global)
+{
+    const char packed = global.empty() ? '\0' : gif_packed(global.size() / 3);
+    return "GIF89a" + le16(1) + le16(1) + packed + '\0' + '\0' + global;
+}
+
+// An image descriptor, its local table, if any, and its pixels.
+std::string gif_image(const std::string& local)
+{
+    const char packed = local.empty() ? '\0' : gif_packed(local.size() / 3);
+    return '\x2C' + le16(0) + le16(0) + le16(1) + le16(1) + packed + local + "\x02\x02\x44\x01" + '\0';
+}
+
+const std::string gif_control = std::string("\x21\xF9\x04\x01\0\0\0\0", 8);
+const std::string gif_comment = "\x21\xFE\x05hello\x03"
+                                "abc\0"s;
+
+// A BMP of `bits` a pixel, with this colours-used field and colour table.
+std::string bmp_file(
+    unsigned bits, std::uint32_t used, const std::string& colour_table, std::uint32_t info = 40)
+{
+    std::string header;
+    if (info == 12) {
+        header = le32(12) + le16(1) + le16(1) + le16(1) + le16(bits);
+    } else {
+        header = le32(info) + le32(1) + le32(1) + le16(1) + le16(bits) + le32(0) + le32(4) + le32(2835)
+            + le32(2835) + le32(used) + le32(0);
+        header += std::string(info - 40, '\0');
+    }
+    const auto pixels_at = static_cast<std::uint32_t>(14 + header.size() + colour_table.size());
+    const std::string pixels(4, '\0');
+    return "BM" + le32(static_cast<std::uint32_t>(pixels_at + pixels.size())) + le32(0) + le32(pixels_at)
+        + header + colour_table + pixels;
+}
+
+// A RIFF palette of R G B flag entries, after a chunk of an odd size that a
+// reader has to step over with its padding byte.
+std::string riff(const std::string& entries, unsigned count, unsigned version = 0x0300)
+{
+    const std::string data = le16(version) + le16(count) + entries;
+    const std::string body = "PAL " + ("xtra" + le32(3) + "abc" + '\0') + "data"
+        + le32(static_cast<std::uint32_t>(data.size())) + data;
+    return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
+std::string repeated(const std::string& s, std::size_t n)
+{
+    std::string r;
+    for (std::size_t i = 0; i < n; ++i) {
+        r += s;
+    }
+    return r;
+}
+
+bytes as_bytes(const std::string& s)
+{
+    return {s.begin(), s.end()};
+}
+
+TEST(Palette, TheTestsOwnFixturesAreRight)
+{
+    // The CRC every PNG ends with.
+    EXPECT_EQ(chunk("IEND", ""), std::string("\0\0\0\0IEND\xAE\x42\x60\x82", 12));
+}
+
 struct kind_case {
     const char* what;
     std::string content;
@@ -41,18 +176,46 @@ struct kind_case {
 
 TEST(Palette, TellsEachKindFromItsContent)
 {
-    const std::string png_start = "\x89PNG\r\n\x1A\n";
+    const std::string png_start = png_signature;
     const kind_case cases[] = {
         {"empty", "", palette_kind::raw},
         {"raw bytes", std::string("\x80\x40\xFF\x00\x00\x00", 6), palette_kind::raw},
-        {"PNG", png_start + "\0\0\0\rIHDR", palette_kind::png},
+        {"PNG", png_start + "\0\0\0\rIHDR"s, palette_kind::png},
         {"PNG, cut short", png_start.substr(0, 7), palette_kind::raw},
-        {"GIF87a", "GIF87a\x10\0", palette_kind::gif},
-        {"GIF89a", "GIF89a\x10\0", palette_kind::gif},
-        {"JPEG", "\xFF\xD8\xFF\xE0\0\x10JFIF", palette_kind::jpeg},
+        {"indexed PNG", indexed_png("\1\2\3"), palette_kind::png},
+        {"truecolour PNG", png(ihdr(2) + chunk("IEND", "")), palette_kind::image},
+        {"greyscale PNG", png(ihdr(0) + chunk("IEND", "")), palette_kind::image},
+        {"PNG whose IHDR is damaged", png(ihdr(2).replace(10, 1, "\x07") + chunk("IEND", "")),
+            palette_kind::png},
+        {"GIF87a", "GIF87a\x10\0"s, palette_kind::gif},
+        {"GIF89a", "GIF89a\x10\0"s, palette_kind::gif},
+        {"JPEG", "\xFF\xD8\xFF\xE0\0\x10JFIF"s, palette_kind::image},
+        {"colours that start as a JPEG does", "\xFF\xD8\xFF\x10\x20\x30", palette_kind::raw},
         {"BMP", bmp(40), palette_kind::bmp},
         {"BMP, OS/2 header", bmp(12), palette_kind::bmp},
+        {"8-bit BMP", bmp_file(8, 1, "\1\2\3\0"s), palette_kind::bmp},
+        {"24-bit BMP", bmp_file(24, 0, ""), palette_kind::image},
         {"colours that start with BM", bmp(41), palette_kind::raw},
+        {"RIFF palette", riff("\1\2\3\0"s, 1), palette_kind::riff},
+        {"WebP", "RIFF" + le32(4) + "WEBPVP8 ", palette_kind::image},
+        {"TIFF", "II*\0"s + le32(8) + std::string(8, '\0'), palette_kind::image},
+        {"big-endian TIFF", "MM\0*"s + be32(8) + std::string(8, '\0'), palette_kind::image},
+        {"colours that start as a TIFF does", "II*\0"s + le32(100), palette_kind::raw},
+        {"ICO", std::string("\0\0\1\0\1\0", 6) + std::string(8, '\0') + le32(4) + le32(22) + "abcd",
+            palette_kind::image},
+        {"black colours that start as an ICO does", std::string(30, '\0').replace(2, 1, "\1"),
+            palette_kind::raw},
+        {"QOI", "qoif" + be32(1) + be32(1) + "\3\0"s + std::string(8, '\0'), palette_kind::image},
+        {"colours that start as a QOI does", "qoif" + be32(1) + be32(1) + "\7\0"s, palette_kind::raw},
+        {"SVG", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n",
+            palette_kind::image},
+        {"XML", "<?xml version=\"1.0\"?>\n<colours/>\n", palette_kind::image},
+        {"XPM", "/* XPM */\nstatic char *x[] = {\n\"1 1 1 1\",\n\"a c #FF0000\",\n\"a\"};\n",
+            palette_kind::image},
+        {"PPM", "P6\n# by hand\n1 1\n255\n\x01\x02\x03", palette_kind::image},
+        {"PBM", "P1 2 1 0 1\n", palette_kind::image},
+        {"PAM", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nENDHDR\n\1\2\3", palette_kind::image},
+        {"colours that start as a PPM does", "P6\x01\x02\x03", palette_kind::raw},
         {"GIMP", "GIMP Palette\nName: x\n0 0 0\n", palette_kind::gimp},
         {"GIMP, CR LF and a BOM", "\xEF\xBB\xBFGIMP Palette\r\n0 0 0\r\n", palette_kind::gimp},
         {"GIMP, header only", "GIMP Palette", palette_kind::gimp},
@@ -81,6 +244,31 @@ TEST(Palette, TellsEachKindFromItsContent)
     for (const auto& c : cases) {
         const std::string_view head = std::string_view(c.content).substr(0, palramp::head_size);
         EXPECT_EQ(palramp::identify(head, c.content.size()), c.kind) << c.what;
+        EXPECT_EQ(palramp::read_palette(c.content).kind, c.kind) << c.what;
+    }
+}
+
+// Raw colours can be printable. They stay raw unless they truly are a
+// layout: no line ends, no parse, no text.
+TEST(Palette, PrintableRawBytesStayRaw)
+{
+    const std::string cases[] = {
+        "ABCDEFGHI",                     // no line end at all
+        "!!!~~~   ",                     // blanks and marks
+        "12 34 567",                     // digits, past 255, and no line end
+        "<?xm(((\x01",                   // almost markup
+        "P6 xyzabc",                     // P6 and a space, but no header
+        "DeadBeef#",                     // eight hex digits, then more
+        std::string(300, 'z'),           // a long run of one colour
+        "\t\t\t\r\r\r   ",               // only blanks and CRs
+        "FF0000\x7F\x7F\x7F",            // a hex colour, then delete characters
+        std::string("0 0 0\n\0\0\0", 9), // a colour line, then black
+    };
+    for (const auto& c : cases) {
+        const palramp::palette_read r = palramp::read_palette(c);
+        EXPECT_EQ(r.kind, palette_kind::raw) << c;
+        EXPECT_TRUE(r.ok) << c;
+        EXPECT_EQ(palramp::identify(c, c.size()), palette_kind::raw) << c;
     }
 }
 
@@ -107,7 +295,7 @@ TEST(Palette, ATableUsesItsCountOfColours)
 struct parse_case {
     palette_kind kind;
     const char* text;
-    std::vector<unsigned char> bytes;
+    bytes colours;
 };
 
 TEST(Palette, ReadsTheColoursOfEachTextPalette)
@@ -132,7 +320,12 @@ TEST(Palette, ReadsTheColoursOfEachTextPalette)
     for (const auto& c : cases) {
         const palramp::parsed_palette p = palramp::parse_text_palette(c.kind, c.text);
         EXPECT_EQ(p.error_line, 0U) << c.text << ": " << p.error;
-        EXPECT_EQ(p.bytes, c.bytes) << c.text;
+        EXPECT_EQ(p.bytes, c.colours) << c.text;
+        // Told from its content, it reads the same.
+        const palramp::palette_read r = palramp::read_palette(c.text);
+        EXPECT_EQ(r.kind, c.kind) << c.text;
+        EXPECT_TRUE(r.ok) << c.text << ": " << r.error;
+        EXPECT_EQ(r.bytes, c.colours) << c.text;
     }
 }
 
@@ -235,6 +428,232 @@ TEST(Palette, QuotesShortAndPrintable)
         "d??"
             + std::string(34, 'x') + "...")
         << utf8.line_text;
+}
+
+struct read_case {
+    const char* what;
+    std::string content;
+    palette_kind kind;
+    const char* read_as;
+    bytes colours;
+};
+
+TEST(Palette, ReadsTheColoursOfEachBinaryKind)
+{
+    const std::string dusk = "\x10\x20\x30\x40\x50\x60";
+    const bytes dusk_colours{16, 32, 48, 64, 80, 96};
+    const read_case cases[] = {
+        {"raw bytes", dusk, palette_kind::raw, "raw bytes", dusk_colours},
+        {"raw bytes, a colour cut short", dusk + "\x70", palette_kind::raw, "raw bytes",
+            {16, 32, 48, 64, 80, 96, 112, 0, 0}},
+        {"colour table", dusk + std::string(762, '\x5A') + "\0\x02\xFF\xFF"s, palette_kind::table,
+            "a colour table with a trailer", dusk_colours},
+        {"indexed PNG", indexed_png(dusk), palette_kind::png, "an indexed PNG", dusk_colours},
+        {"indexed PNG of 256 colours", indexed_png(std::string(768, '\x07')), palette_kind::png,
+            "an indexed PNG", bytes(768, 7)},
+        {"GIF, global table", gif_screen(dusk) + gif_control + gif_image("") + ";", palette_kind::gif,
+            "a GIF's global colour table", dusk_colours},
+        {"GIF, local table only", gif_screen("") + gif_control + gif_comment + gif_image(dusk) + ";",
+            palette_kind::gif, "a GIF's first local colour table", dusk_colours},
+        {"GIF, global table before a local one", gif_screen(dusk) + gif_image(std::string(6, '\1')) + ";",
+            palette_kind::gif, "a GIF's global colour table", dusk_colours},
+        {"1-bit BMP", bmp_file(1, 0, "\x30\x20\x10\0\x60\x50\x40\0"s), palette_kind::bmp, "a 1-bit BMP",
+            dusk_colours},
+        {"4-bit BMP of 2 colours in use", bmp_file(4, 2, "\x30\x20\x10\0\x60\x50\x40\0"s), palette_kind::bmp,
+            "a 4-bit BMP", dusk_colours},
+        {"4-bit BMP, count 0", bmp_file(4, 0, repeated(std::string("\x30\x20\x10\0", 4), 16)),
+            palette_kind::bmp, "a 4-bit BMP", as_bytes(repeated("\x10\x20\x30", 16))},
+        {"8-bit BMP", bmp_file(8, 2, "\x30\x20\x10\0\x60\x50\x40\0"s), palette_kind::bmp, "an 8-bit BMP",
+            dusk_colours},
+        {"8-bit BMP, 124-byte header", bmp_file(8, 2, "\x30\x20\x10\0\x60\x50\x40\0"s, 124),
+            palette_kind::bmp, "an 8-bit BMP", dusk_colours},
+        {"1-bit OS/2 BMP", bmp_file(1, 0, "\x30\x20\x10\x60\x50\x40", 12), palette_kind::bmp, "a 1-bit BMP",
+            dusk_colours},
+        {"8-bit OS/2 BMP with 2 colours before its pixels", bmp_file(8, 0, "\x30\x20\x10\x60\x50\x40", 12),
+            palette_kind::bmp, "an 8-bit BMP", dusk_colours},
+        {"RIFF palette", riff(std::string("\x10\x20\x30\0\x40\x50\x60\x01", 8), 2), palette_kind::riff,
+            "a RIFF palette", dusk_colours},
+    };
+    for (const auto& c : cases) {
+        const palramp::palette_read r = palramp::read_palette(c.content);
+        EXPECT_EQ(r.kind, c.kind) << c.what;
+        EXPECT_TRUE(r.ok) << c.what << ": " << r.error;
+        EXPECT_EQ(r.what, c.read_as) << c.what;
+        EXPECT_EQ(r.bytes, c.colours) << c.what;
+        EXPECT_EQ(r.line, 0U) << c.what;
+    }
+}
+
+struct refusal_case {
+    const char* what;
+    std::string content;
+    palette_kind kind;
+    const char* found;
+    const char* says;
+};
+
+TEST(Palette, RefusesImagesWithoutAPaletteAndDamagedFiles)
+{
+    const std::string dusk = "\x10\x20\x30\x40\x50\x60";
+    const std::string good_png = indexed_png(dusk);
+    std::string bad_crc = good_png;
+    bad_crc[bad_crc.find("PLTE") + 4] ^= 1;
+    const std::string gif_ok = gif_screen(dusk) + gif_image("") + ";";
+    const refusal_case cases[] = {
+        {"truecolour PNG", png(ihdr(2) + chunk("IEND", "")), palette_kind::image, "a truecolour PNG",
+            "a truecolour PNG holds no palette: save it as an indexed (8-bit) PNG, or export its palette"},
+        {"greyscale PNG with alpha", png(ihdr(4) + chunk("IEND", "")), palette_kind::image,
+            "a greyscale PNG with alpha", "holds no palette"},
+        {"truecolour PNG with alpha", png(ihdr(6) + chunk("IEND", "")), palette_kind::image,
+            "a truecolour PNG with alpha", "holds no palette"},
+        {"JPEG", "\xFF\xD8\xFF\xE0\0\x10JFIF\0"s, palette_kind::image, "a JPEG image",
+            "a JPEG image holds no palette"},
+        {"WebP", "RIFF" + le32(4) + "WEBPVP8 ", palette_kind::image, "a WebP image", "holds no palette"},
+        {"TIFF", "II*\0"s + le32(8) + std::string(8, '\0'), palette_kind::image, "a TIFF image",
+            "holds no palette"},
+        {"ICO", std::string("\0\0\1\0\1\0", 6) + std::string(8, '\0') + le32(4) + le32(22) + "abcd",
+            palette_kind::image, "an ICO icon", "holds no palette"},
+        {"QOI", "qoif" + be32(1) + be32(1) + "\4\1" + std::string(8, '\0'), palette_kind::image,
+            "a QOI image", "holds no palette"},
+        {"SVG", "\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n", palette_kind::image, "an SVG image",
+            "an SVG image holds no palette"},
+        {"XML", "<?xml version=\"1.0\"?>\n<swatches/>\n", palette_kind::image, "an XML file",
+            "an XML file holds no palette that palramp reads"},
+        {"XPM", "/* XPM */\nstatic char *x[] = {\"1 1 1 1\", \"a c #FF0000\", \"a\"};\n", palette_kind::image,
+            "an XPM image", "an XPM image holds no palette"},
+        {"PGM", "P5 1 1 255\n\x80", palette_kind::image, "a PGM image", "holds no palette"},
+        {"24-bit BMP", bmp_file(24, 0, ""), palette_kind::image, "a truecolour BMP",
+            "a truecolour BMP holds no palette"},
+        {"PNG, bad CRC", bad_crc, palette_kind::png, "an indexed PNG",
+            "the CRC of the PLTE chunk is wrong: the file is damaged"},
+        {"PNG, bad IHDR CRC", png(ihdr(3).replace(10, 1, "\x02") + chunk("PLTE", dusk)), palette_kind::png,
+            "a PNG image", "the CRC of the IHDR chunk is wrong"},
+        {"PNG, PLTE cut short", good_png.substr(0, good_png.find("PLTE") + 7), palette_kind::png,
+            "an indexed PNG", "the PLTE chunk is cut short: it gives a length of 6 bytes"},
+        {"PNG, a chunk of 4 GiB", png(ihdr(3) + "\xFF\xFF\xFF\xFFPLTE" + dusk), palette_kind::png,
+            "an indexed PNG", "the PLTE chunk is cut short: it gives a length of 4294967295 bytes"},
+        {"PNG, its signature only", png_signature, palette_kind::png, "a PNG image",
+            "the PNG ends after its signature"},
+        {"PNG, no PLTE", png(ihdr(3) + chunk("IDAT", "x") + chunk("IEND", "")), palette_kind::png,
+            "an indexed PNG", "no PLTE chunk before its IDAT chunk"},
+        {"PNG, PLTE of 4 bytes", png(ihdr(3) + chunk("PLTE", "abcd")), palette_kind::png, "an indexed PNG",
+            "the PLTE chunk holds 4 bytes"},
+        {"PNG, PLTE of 257 colours", png(ihdr(3) + chunk("PLTE", std::string(771, 'a'))), palette_kind::png,
+            "an indexed PNG", "the PLTE chunk holds 771 bytes"},
+        {"PNG, a chunk type that is no type",
+            png(ihdr(3) + be32(1)
+                + "PL\x01"
+                  "Ex"
+                + be32(0)),
+            palette_kind::png, "an indexed PNG", "which is not four letters"},
+        {"PNG, IHDR not first", png(chunk("PLTE", dusk)), palette_kind::png, "a PNG image",
+            "the first chunk is \"PLTE\", not IHDR"},
+        {"PNG, colour type 5", png(ihdr(5) + chunk("PLTE", dusk)), palette_kind::png, "a PNG image",
+            "colour type 5, which PNG does not have"},
+        {"PNG, 16-bit indexed", png(ihdr(3, 16) + chunk("PLTE", dusk)), palette_kind::png, "an indexed PNG",
+            "16 bits a pixel"},
+        {"GIF, table cut short", gif_ok.substr(0, 16), palette_kind::gif, "a GIF image",
+            "the GIF ends inside its global colour table of 2 colours"},
+        {"GIF, no table", gif_screen("") + gif_image("") + ";", palette_kind::gif, "a GIF image",
+            "neither a global one nor one for its first image"},
+        {"GIF, no image", gif_screen("") + gif_comment + ";", palette_kind::gif, "a GIF image",
+            "before any image, and has no global colour table"},
+        {"GIF, extension cut short", gif_screen("") + gif_comment.substr(0, 6), palette_kind::gif,
+            "a GIF image", "the GIF ends inside an extension block"},
+        {"GIF, unknown block", gif_screen("") + "\x99", palette_kind::gif, "a GIF image",
+            "a block of the unknown type 0x99 at byte 13"},
+        {"GIF, local table cut short", gif_screen("") + gif_image(dusk).substr(0, 13), palette_kind::gif,
+            "a GIF image", "the GIF ends inside its first local colour table of 2 colours"},
+        {"GIF, screen descriptor cut short", "GIF89a\1\0"s, palette_kind::gif, "a GIF image",
+            "ends inside its logical screen descriptor"},
+        {"BMP, more colours in use than 4 bits index", bmp_file(4, 17, std::string(68, '\0')),
+            palette_kind::bmp, "a 4-bit BMP",
+            "17 colours in use, more than the 16 that 4 bits a pixel can index"},
+        {"BMP, table cut short", bmp_file(8, 0, std::string(1024, '\0')).substr(0, 90), palette_kind::bmp,
+            "an 8-bit BMP", "the BMP ends inside its colour table of 256 colours"},
+        {"BMP, table over its pixels", bmp_file(8, 3, std::string(8, '\0')), palette_kind::bmp,
+            "an 8-bit BMP", "the colour table of 3 colours runs past the start of the pixels, at byte 62"},
+        {"BMP, 3 bits a pixel", bmp_file(3, 0, std::string(32, '\0')), palette_kind::bmp, "a BMP image",
+            "3 bits a pixel, which a BMP does not have"},
+        {"BMP, header cut short", bmp_file(8, 0, "").substr(0, 40), palette_kind::bmp, "a BMP image",
+            "the BMP ends inside its header"},
+        {"RIFF, version 0x0200", riff("\1\2\3\0"s, 1, 0x0200), palette_kind::riff, "a RIFF palette",
+            "the version 0x0200, not 0x0300"},
+        {"RIFF, count past the chunk", riff("\1\2\3\0"s, 2), palette_kind::riff, "a RIFF palette",
+            "gives 2 colours, but holds only 1"},
+        {"RIFF, count 0", riff("", 0), palette_kind::riff, "a RIFF palette", "a count of 0 colours"},
+        {"RIFF, data chunk cut short", riff("\1\2\3\0\4\5\6\0"s, 2).substr(0, 36), palette_kind::riff,
+            "a RIFF palette", "the \"data\" chunk is cut short: it gives 12 bytes, and 4 are left"},
+        {"RIFF, no data chunk", "RIFF" + le32(4) + "PAL ", palette_kind::riff, "a RIFF palette",
+            "has no data chunk"},
+        {"RIFF, size too small", "RIFF" + le32(2) + "PAL data", palette_kind::riff, "a RIFF palette",
+            "a size of 2 bytes"},
+    };
+    for (const auto& c : cases) {
+        const palramp::palette_read r = palramp::read_palette(c.content);
+        EXPECT_EQ(r.kind, c.kind) << c.what;
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_TRUE(r.bytes.empty()) << c.what;
+        EXPECT_EQ(r.what, c.found) << c.what;
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
+        EXPECT_EQ(r.line, 0U) << c.what;
+    }
+}
+
+struct forced_case {
+    const char* what;
+    std::string content;
+    palette_kind forced;
+    bool ok;
+    const char* says; // in the error, when not ok
+};
+
+TEST(Palette, AForcedKindIsReadAsThatKindOrFails)
+{
+    const std::string dusk = "\x10\x20\x30\x40\x50\x60";
+    const forced_case cases[] = {
+        {"a GIMP palette as raw bytes", "GIMP Palette\n", palette_kind::raw, true, ""},
+        {"a PNG as raw bytes", indexed_png(dusk), palette_kind::raw, true, ""},
+        {"a hex list as GIMP", "#102030\n", palette_kind::gimp, false,
+            "expected GIMP Palette on the first line, found \"#102030\" (by its content it is a hex list)"},
+        {"a GIF as PNG", gif_screen(dusk) + gif_image("") + ";", palette_kind::png, false,
+            "not a PNG: it does not start with the PNG signature (by its content it is a GIF image)"},
+        {"a PNG as GIF", indexed_png(dusk), palette_kind::gif, false, "not a GIF"},
+        {"raw bytes as BMP", dusk, palette_kind::bmp, false, "not a BMP"},
+        {"raw bytes as RIFF", dusk, palette_kind::riff, false, "not a RIFF palette"},
+        {"raw bytes as a table", dusk, palette_kind::table, false,
+            "not a colour table: one is 772 bytes, and this file has 6 (by its content it is raw bytes)"},
+        {"a table whose count is 0 as a table", table(0, 0), palette_kind::table, false,
+            "the trailer gives 0 colours, not 1 to 256"},
+        {"a table whose transparent index is 256", table(1, 256), palette_kind::table, false,
+            "the transparent index 256"},
+        {"a truecolour PNG as PNG", png(ihdr(2) + chunk("IEND", "")), palette_kind::png, false,
+            "a truecolour PNG holds no palette"},
+        {"lines as hex", "1 2 3\n", palette_kind::hex, false, "six hex digits"},
+        {"as an image", dusk, palette_kind::image, false, "an image is no kind to read a palette as"},
+    };
+    for (const auto& c : cases) {
+        const palramp::palette_read r = palramp::read_palette(c.content, c.forced);
+        EXPECT_EQ(r.kind, c.forced) << c.what;
+        EXPECT_EQ(r.ok, c.ok) << c.what << ": " << r.error;
+        if (!c.ok) {
+            EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
+        }
+    }
+    EXPECT_EQ(palramp::read_palette("GIMP Palette\n", palette_kind::raw).bytes.size(), 15U);
+}
+
+TEST(Palette, KindNamesAreTheFormatsACommandTakes)
+{
+    for (const char* name : {"raw", "gimp", "jasc", "hex", "table", "riff", "png", "gif", "bmp"}) {
+        const auto kind = palramp::kind_of_name(name);
+        ASSERT_TRUE(kind) << name;
+        EXPECT_STREQ(palramp::kind_name(*kind), name);
+    }
+    for (const char* name : {"text", "image", "jpeg", "", "PNG", "hex "}) {
+        EXPECT_FALSE(palramp::kind_of_name(name)) << name;
+    }
+    EXPECT_STREQ(palramp::kind_name(palette_kind::image), "image");
 }
 
 TEST(Palette, SavedAsShiftedAndItsFix)
