@@ -13,7 +13,7 @@ using reading::found;
 
 // Binary signatures first, whose bytes no text has; then the text with a
 // magic word; then the colour table, whose trailer no text has either; then
-// a hex list, told by its first colour.
+// text that is a layout only by its lines.
 found detect(std::string_view head, std::uint64_t size)
 {
     if (auto f = reading::binary_kind(head, size)) {
@@ -31,9 +31,9 @@ found detect(std::string_view head, std::uint64_t size)
     return {reading::text_layout(head, head.size() == size).value_or(palette_kind::raw), "", ""};
 }
 
-constexpr std::array<palette_kind, 9> readable{palette_kind::raw, palette_kind::gimp, palette_kind::jasc,
-    palette_kind::hex, palette_kind::table, palette_kind::riff, palette_kind::png, palette_kind::gif,
-    palette_kind::bmp};
+constexpr std::array<palette_kind, 10> readable{palette_kind::raw, palette_kind::gimp, palette_kind::jasc,
+    palette_kind::hex, palette_kind::table, palette_kind::lines, palette_kind::riff, palette_kind::png,
+    palette_kind::gif, palette_kind::bmp};
 
 // What a kind is called in a message, when the file says no more.
 const char* kind_what(palette_kind kind)
@@ -55,8 +55,12 @@ const char* kind_what(palette_kind kind)
         return "a GIF image";
     case palette_kind::bmp:
         return "a BMP image";
+    case palette_kind::lines:
+        return "lines of R G B values";
     case palette_kind::riff:
         return "a RIFF palette";
+    case palette_kind::text:
+        return "text";
     case palette_kind::image:
         break;
     }
@@ -107,6 +111,8 @@ palette_read read_as(palette_kind kind, std::string_view file)
     case palette_kind::gimp:
     case palette_kind::jasc:
     case palette_kind::hex:
+    case palette_kind::lines:
+    case palette_kind::text:
         return from_text(kind, file);
     case palette_kind::image:
         break;
@@ -142,8 +148,12 @@ const char* kind_name(palette_kind kind)
         return "gif";
     case palette_kind::bmp:
         return "bmp";
+    case palette_kind::lines:
+        return "lines";
     case palette_kind::riff:
         return "riff";
+    case palette_kind::text:
+        return "text";
     case palette_kind::image:
         return "image";
     case palette_kind::raw:
@@ -180,6 +190,10 @@ parsed_palette parse_text_palette(palette_kind kind, std::string_view text)
         return reading::parse_jasc(text);
     case palette_kind::hex:
         return reading::parse_hex(text);
+    case palette_kind::lines:
+        return reading::parse_lines(text);
+    case palette_kind::text:
+        return reading::no_layout(text);
     default:
         break;
     }

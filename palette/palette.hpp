@@ -17,17 +17,20 @@
 
 namespace palramp {
 
-// What a file is: raw bytes when it is no other kind here.
+// What a file is. Text is read as one of its layouts only when it truly is
+// one; a file that is not text, and no other kind here, is raw bytes.
 enum class palette_kind {
     raw,   // three bytes a colour, as palramp reads them
     gimp,  // "GIMP Palette", then R G B name lines
     jasc,  // "JASC-PAL", "0100", a count, then R G B lines
-    hex,   // RRGGBB or #RRGGBB lines and ; comments
+    hex,   // (#)RRGGBB, 0xRRGGBB, (0x)AARRGGBB or #RRGGBBAA lines, ; comments, maybe a count first
     table, // 772 bytes: 256 records and a trailer of a count and a transparent index
     png,   // an indexed PNG: its PLTE chunk
     gif,   // a GIF: its global colour table, else its first image's
     bmp,   // a BMP of 1, 2, 4 or 8 bits a pixel: its colour table
+    lines, // R G B lines, maybe a running index first and a name after, after a few lines of title
     riff,  // "RIFF", "PAL ", a data chunk of R G B flag entries
+    text,  // text that fits none of the layouts above: never read as colours
     image, // an image or other file that holds no palette: what names it
 };
 
@@ -41,16 +44,18 @@ inline constexpr std::size_t table_size = 772;
 
 // The kind of a file of `size` bytes whose first min(size, head_size) bytes
 // are head: what read_palette() finds for the whole file when it is no longer
-// than head. Raw bytes are never taken for anything else unless their start
-// truly is one.
+// than head. Of a longer file's text only the lines that end in head are
+// seen, so such a file can be taken for a text layout that a line further on
+// breaks; read_palette() then reports that line. Raw bytes are never taken
+// for anything else unless their start truly is one.
 palette_kind identify(std::string_view head, std::uint64_t size);
 
-// A short lower-case name for scripts: "raw", "gimp", "png", "image" and so
-// on.
+// A short lower-case name for scripts: "raw", "gimp", "png", "text", "image"
+// and so on.
 const char* kind_name(palette_kind kind);
 
 // The kind that kind_name() calls `name`, for a command's --format: only the
-// kinds that can be read (not "image").
+// kinds that can be read (not "text" or "image").
 std::optional<palette_kind> kind_of_name(std::string_view name);
 
 // The bytes in use of a colour table: its count of records.
@@ -63,8 +68,9 @@ struct parsed_palette {
     std::string line_text;            // that line as found (trimmed, shortened, printable)
 };
 
-// The colours of a text palette of this kind: gimp, jasc or hex. On an error
-// the bytes are those read before it.
+// The colours of a text palette of this kind: gimp, jasc, hex or lines. For
+// kind text it gives the error that read_palette() gives: the first line
+// that fits no layout, and why. On an error the bytes are those read before it.
 parsed_palette parse_text_palette(palette_kind kind, std::string_view text);
 
 // The bits set in any of the bytes.
@@ -110,7 +116,7 @@ struct palette_read {
 // which is then the kind reported, and whose error is reported when the file
 // is not one (never another kind's reading). Raw bytes are all the file's,
 // with a colour cut short completed with zero bytes, as palramp completes it.
-// An image without a palette is never ok.
+// An image without a palette, and text that fits no layout, are never ok.
 palette_read read_palette(std::string_view file, std::optional<palette_kind> forced = std::nullopt);
 
 } // namespace palramp

@@ -75,8 +75,9 @@ std::optional<found> text_image_kind(std::string_view head);
 
 bool is_table(std::string_view head, std::uint64_t size);
 
-// For text with no magic word: hex, or nothing. Only the lines that end in
-// `text` are looked at unless it is the whole file.
+// For text with no magic word: lines, hex, or text when it fits neither;
+// nothing when it is not text. Only the lines that end in `text` are looked
+// at unless it is the whole file.
 std::optional<palette_kind> text_layout(std::string_view text, bool whole);
 
 palette_read read_png(std::string_view file);
@@ -88,6 +89,10 @@ palette_read read_table(std::string_view file);
 parsed_palette parse_gimp(std::string_view text);
 parsed_palette parse_jasc(std::string_view text);
 parsed_palette parse_hex(std::string_view text);
+parsed_palette parse_lines(std::string_view text);
+
+// Why text fits no layout: its first line that fits none.
+parsed_palette no_layout(std::string_view text);
 
 } // namespace palramp::reading
 

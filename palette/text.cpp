@@ -1,5 +1,8 @@
-// The text kinds: GIMP and JASC palettes, told by their first line; hex lists,
-// told by their first colour; and the text files that hold no palette.
+// The text kinds: GIMP and JASC palettes, told by their first line; hex lists
+// and lines of R G B values, told only by reading them as one; the text files
+// that hold no palette; and why text that fits no layout fits none. Raw bytes
+// can be printable, so a file is taken for a layout only when its lines are
+// one, and for text only when it is line-structured text throughout.
 
 #include <algorithm>
 #include <array>
@@ -8,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "reading.hpp"
 #include "record.hpp"
@@ -19,8 +23,10 @@ constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
 constexpr std::string_view gimp_magic = "GIMP Palette";
 constexpr std::string_view jasc_magic = "JASC-PAL";
 constexpr unsigned long most_byte = 255;
-// The largest count of colours read: far past any palette's, and far below
-// any overflow.
+// Lines of title or prose before the first colour of lines of R G B values.
+constexpr std::size_t most_title_lines = 8;
+// The largest count or running index read: far past any palette's, and far
+// below any overflow.
 constexpr unsigned long most_count = 1UL << 24U;
 
 unsigned byte_at(std::string_view s, std::size_t at)
@@ -86,6 +92,22 @@ std::size_t utf8_length(std::string_view s)
     return length;
 }
 
+// Valid UTF-8; the start of a file may end inside a character.
+bool is_utf8(std::string_view text, bool whole)
+{
+    while (!text.empty()) {
+        const std::size_t length = utf8_length(text);
+        if (length == 0) {
+            return false;
+        }
+        if (length > text.size()) {
+            return !whole;
+        }
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
 // Characters a message must not carry: C1 controls and the bidirectional
 // overrides, which would rearrange the text around them.
 bool unsafe_character(std::string_view c)
@@ -99,6 +121,11 @@ bool unsafe_character(std::string_view c)
         return (b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9);
     }
     return false;
+}
+
+std::string_view first_line(std::string_view text)
+{
+    return text.substr(0, text.find('\n'));
 }
 
 std::string found_line(std::string_view line)
@@ -168,43 +195,246 @@ unsigned hex_digit(char c)
     return not_a_digit;
 }
 
-// The line without its comment and blanks, and whether that is a colour or
-// nothing.
-bool hex_line(std::string_view line, std::string_view& colour)
+// How a line reads as a colour of a hex list. A bare colour followed by more
+// is weak: prose can start with a word such as "facade".
+enum class hex_fit { none, weak, strong };
+
+// A line of a hex list without its ; comment, trimmed.
+std::string_view hex_body(std::string_view line)
 {
-    colour = trimmed(line.substr(0, line.find(';')));
-    if (colour.empty()) {
-        return true;
-    }
-    if (colour.front() == '#') {
-        colour.remove_prefix(1);
-    }
-    return colour.size() == 2 * record_size
-        && std::all_of(colour.begin(), colour.end(), [](char c) { return hex_digit(c) != not_a_digit; });
+    return trimmed(line.substr(0, line.find(';')));
 }
 
-// Text as a hex list holds it: no control characters but line ends and tabs,
-// and the first line that is not blank or a comment a colour, seen whole.
-bool looks_like_hex(std::string_view head, bool whole_file)
+bool is_hex_comment(std::string_view body)
 {
-    for (const char c : head) {
-        if (static_cast<unsigned char>(c) < ' ' && c != '\n' && c != '\r' && c != '\t') {
-            return false;
+    return body.empty() || body == "#" || (body.front() == '#' && is_blank(body[1]));
+}
+
+// #RRGGBB, 0xRRGGBB or RRGGBB; with eight digits, #RRGGBBAA as in CSS, and
+// 0xAARRGGBB or AARRGGBB as in code and in a common raster editor's
+// palettes. The alpha is dropped. A blank or a comma may start more after
+// the colour, such as a name or an opacity.
+hex_fit hex_colour(std::string_view body, std::array<unsigned char, record_size>& rgb)
+{
+    bool hash = false;
+    bool prefixed = true;
+    if (!body.empty() && body.front() == '#') {
+        hash = true;
+        body.remove_prefix(1);
+    } else if (body.substr(0, 2) == "0x" || body.substr(0, 2) == "0X") {
+        body.remove_prefix(2);
+    } else {
+        prefixed = false;
+    }
+    std::size_t digits = 0;
+    while (digits < body.size() && hex_digit(body[digits]) != not_a_digit) {
+        ++digits;
+    }
+    const std::string_view rest = body.substr(digits);
+    if ((digits != 6 && digits != 8) || (!rest.empty() && !is_blank(rest.front()) && rest.front() != ',')) {
+        return hex_fit::none;
+    }
+    const std::size_t skip = digits == 8 && !hash ? 2 : 0;
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+        const std::size_t at = skip + 2 * i;
+        rgb.at(i) = static_cast<unsigned char>(hex_digit(body[at]) << 4U | hex_digit(body[at + 1]));
+    }
+    return prefixed || rest.empty() ? hex_fit::strong : hex_fit::weak;
+}
+
+hex_fit hex_colour(std::string_view body)
+{
+    std::array<unsigned char, record_size> rgb{};
+    return hex_colour(body, rgb);
+}
+
+// A first line holding only the count of colours, which a colour of six or
+// eight digits is not.
+std::optional<unsigned long> hex_count(std::string_view body)
+{
+    constexpr std::size_t most_digits = 5;
+    if (body.empty() || body.size() > most_digits || !std::all_of(body.begin(), body.end(), is_digit)) {
+        return std::nullopt;
+    }
+    unsigned long count = 0;
+    take_number(body, count, most_count);
+    return count;
+}
+
+// Where a hex list starts: whether the text is one, and if not the line
+// where it stops being one.
+struct hex_start {
+    bool is_hex = false;
+    std::size_t fail_line = 0;
+    std::string_view fail_text;
+};
+
+// The first colour decides, and must be one a hex list alone could hold: a
+// weak one only with a colour on the next line that holds anything.
+hex_start find_hex_start(std::string_view text)
+{
+    lines in(text);
+    std::string_view line;
+    std::size_t weak_line = 0;
+    std::string_view weak_text;
+    while (in.next(line)) {
+        const std::string_view body = hex_body(line);
+        if ((in.number() == 1 && hex_count(body)) || is_hex_comment(body)) {
+            continue;
+        }
+        const hex_fit fit = hex_colour(body);
+        if (fit == hex_fit::strong || (fit == hex_fit::weak && weak_line != 0)) {
+            return {true, 0, {}};
+        }
+        if (fit == hex_fit::none || weak_line != 0) {
+            return {false, in.number(), line};
+        }
+        weak_line = in.number();
+        weak_text = line;
+    }
+    return {false, weak_line, weak_text};
+}
+
+// ---- Lines of R G B values
+
+struct numbers {
+    std::array<unsigned long, 4> value{};
+    std::size_t count = 0;
+};
+
+// Up to four numbers that a line starts with, apart by blanks or a comma.
+numbers leading_numbers(std::string_view s)
+{
+    numbers n;
+    while (n.count < n.value.size()) {
+        std::size_t digits = 0;
+        unsigned long value = 0;
+        while (digits < s.size() && is_digit(s[digits])) {
+            value = std::min(value * 10 + static_cast<unsigned long>(s[digits] - '0'), most_count + 1);
+            ++digits;
+        }
+        if (digits == 0 || (digits < s.size() && !is_blank(s[digits]) && s[digits] != ',')) {
+            break;
+        }
+        n.value.at(n.count++) = value;
+        s = trimmed(s.substr(digits));
+        if (!s.empty() && s.front() == ',') {
+            s = trimmed(s.substr(1));
         }
     }
-    lines in(head);
+    return n;
+}
+
+bool is_lines_comment(std::string_view s)
+{
+    return (s.front() == '#' || s.front() == ';' || s.front() == '!' || s.substr(0, 2) == "//")
+        && hex_colour(hex_body(s)) != hex_fit::strong;
+}
+
+struct colour_line {
+    std::size_t number;
+    std::string_view text;
+    numbers values;
+};
+
+// How text reads as lines of R G B values: every line after at most a few of
+// title or prose a colour, a comment or blank.
+struct lines_fit {
+    std::size_t first_colour = 0; // 0 when none was found
+    std::size_t fail_line = 0;    // 0 when every line fits
+    std::string_view fail_text;
+    std::string error;
+    std::vector<unsigned char> bytes;
+};
+
+void fails(lines_fit& fit, std::size_t number, std::string_view line, std::string why)
+{
+    fit.fail_line = number;
+    fit.fail_text = line;
+    fit.error = std::move(why);
+}
+
+bool fits(const lines_fit& fit)
+{
+    return fit.first_colour != 0 && fit.fail_line == 0;
+}
+
+// The lines that start with three numbers, after the title; fit fails at the
+// first line that fits neither.
+std::vector<colour_line> colour_lines(std::string_view text, lines_fit& fit)
+{
+    std::vector<colour_line> found;
+    std::size_t title_lines = 0;
+    lines in(text);
     std::string_view line;
     while (in.next(line)) {
-        const bool ends_in_head = line.data() + line.size() < head.data() + head.size();
-        std::string_view colour;
-        if (!(whole_file || ends_in_head) || !hex_line(line, colour)) {
-            return false;
+        const std::string_view t = trimmed(line);
+        if (t.empty()) {
+            continue;
         }
-        if (!colour.empty()) {
-            return true;
+        const numbers n = leading_numbers(t);
+        if (n.count >= record_size) {
+            found.push_back({in.number(), line, n});
+        } else if (!found.empty() && !is_lines_comment(t)) {
+            fails(fit, in.number(), line,
+                "expected a colour, as three numbers from 0 to 255, or a comment, found " + quoted(t));
+            break;
+        } else if (found.empty() && hex_colour(hex_body(t)) == hex_fit::strong) {
+            fails(fit, in.number(), line,
+                "expected red, green and blue as three numbers from 0 to 255, found the hex colour "
+                    + quoted(t));
+            break;
+        } else if (found.empty() && !is_lines_comment(t) && ++title_lines > most_title_lines) {
+            fails(fit, in.number(), line,
+                "expected a colour, as three numbers from 0 to 255, after at most 8 lines of title, found "
+                    + quoted(t));
+            break;
         }
     }
-    return false;
+    return found;
+}
+
+// A running index is there when the first two colours start with 0 and 1,
+// or 1 and 2, before their three values.
+bool has_running_index(const std::vector<colour_line>& found)
+{
+    return found.size() >= 2 && found[0].values.count == 4 && found[0].values.value[0] <= 1
+        && found[1].values.count == 4 && found[1].values.value[0] == found[0].values.value[0] + 1;
+}
+
+lines_fit fit_lines(std::string_view text)
+{
+    lines_fit fit;
+    const std::vector<colour_line> found = colour_lines(text, fit);
+    if (found.empty()) {
+        return fit;
+    }
+    fit.first_colour = found.front().number;
+    const bool indexed = has_running_index(found);
+    unsigned long index = found.front().values.value[0];
+    for (const colour_line& c : found) {
+        if (fit.fail_line != 0 && c.number > fit.fail_line) {
+            break;
+        }
+        const std::string_view t = trimmed(c.text);
+        if (indexed && (c.values.count < 4 || c.values.value[0] != index)) {
+            fails(fit, c.number, c.text,
+                "expected the running index " + std::to_string(index) + " before the colour, found "
+                    + quoted(t));
+            break;
+        }
+        const std::size_t first = indexed ? 1 : 0;
+        for (std::size_t i = 0; i < record_size; ++i) {
+            if (c.values.value.at(first + i) > most_byte) {
+                fails(fit, c.number, c.text,
+                    std::string("the ") + component_names.at(i) + " value is more than 255, in " + quoted(t));
+                return fit;
+            }
+            fit.bytes.push_back(static_cast<unsigned char>(c.values.value.at(first + i)));
+        }
+        ++index;
+    }
+    return fit;
 }
 
 bool is_space(char c)
@@ -277,6 +507,21 @@ std::optional<std::string> pnm(std::string_view head)
         return std::nullopt;
     }
     return type == '2' || type == '5' ? "a PGM image" : "a PPM image";
+}
+
+// Text that is all one JSON value, which has no line ends to tell it.
+bool is_json_shaped(std::string_view text)
+{
+    std::size_t start = 0;
+    std::size_t end = text.size();
+    while (start < end && is_space(text[start])) {
+        ++start;
+    }
+    while (end > start && is_space(text[end - 1])) {
+        --end;
+    }
+    return end - start >= 2 && (text[start] == '{' || text[start] == '[')
+        && (text[end - 1] == '}' || text[end - 1] == ']');
 }
 
 } // namespace
@@ -379,8 +624,21 @@ std::optional<found> text_image_kind(std::string_view head)
 
 std::optional<palette_kind> text_layout(std::string_view text, bool whole)
 {
-    if (looks_like_hex(without_bom(text), whole)) {
+    text = without_bom(text);
+    if (!text_bytes(text)) {
+        return std::nullopt;
+    }
+    // Of the start of a file only its whole lines are looked at.
+    const std::string_view seen = whole ? text : text.substr(0, text.rfind('\n') + 1);
+    if (fits(fit_lines(seen))) {
+        return palette_kind::lines;
+    }
+    if (find_hex_start(seen).is_hex) {
         return palette_kind::hex;
+    }
+    if (is_utf8(text, whole)
+        && (text.find('\n') != std::string_view::npos || (whole && is_json_shaped(text)))) {
+        return palette_kind::text;
     }
     return std::nullopt;
 }
@@ -471,24 +729,88 @@ parsed_palette parse_jasc(std::string_view text)
 
 // One colour a line, blank lines, ; comments to the end of a line and #
 // comments of their own, and perhaps a first line holding only the count of
-// One RRGGBB a line, with an optional #; blank lines, and ; comments to the
-// end of a line.
+// colours, which must then match.
 parsed_palette parse_hex(std::string_view text)
 {
     parsed_palette p;
     lines in(text);
     std::string_view line;
+    std::optional<unsigned long> count;
+    std::size_t colours = 0;
     while (in.next(line)) {
-        std::string_view colour;
-        if (!hex_line(line, colour)) {
+        const std::string_view body = hex_body(line);
+        if (in.number() == 1) {
+            count = hex_count(body);
+        }
+        if (count && in.number() == 1) {
+            continue;
+        }
+        if (is_hex_comment(body)) {
+            continue;
+        }
+        std::array<unsigned char, record_size> rgb{};
+        if (hex_colour(body, rgb) == hex_fit::none) {
             fail(p, in.number(), line,
                 "expected a colour as six hex digits, RRGGBB, found " + found_line(line));
-            break;
+            return p;
         }
-        for (std::size_t i = 0; i < colour.size(); i += 2) {
-            p.bytes.push_back(
-                static_cast<unsigned char>(hex_digit(colour[i]) << 4 | hex_digit(colour[i + 1])));
+        if (count && colours == *count) {
+            fail(p, in.number(), line,
+                "more colours than the " + std::to_string(*count) + " that the first line gives: found "
+                    + found_line(line));
+            return p;
         }
+        p.bytes.insert(p.bytes.end(), rgb.begin(), rgb.end());
+        ++colours;
+    }
+    if (count && colours < *count) {
+        fail(p, 1, first_line(text),
+            "the first line gives " + std::to_string(*count) + " colours, but the list holds only "
+                + std::to_string(colours));
+    }
+    return p;
+}
+
+// At most a few lines of title or prose, then a colour a line: red, green
+// and blue from 0 to 255, perhaps a running index before them and a name
+// after, and comments or blank lines between.
+parsed_palette parse_lines(std::string_view text)
+{
+    lines_fit fit = fit_lines(text);
+    parsed_palette p;
+    p.bytes = std::move(fit.bytes);
+    if (fit.fail_line != 0) {
+        fail(p, fit.fail_line, fit.fail_text, std::move(fit.error));
+    } else if (fit.first_colour == 0) {
+        fail(p, 1, first_line(text), "expected a colour, as three numbers from 0 to 255, and found none");
+    }
+    return p;
+}
+
+parsed_palette no_layout(std::string_view text)
+{
+    parsed_palette p;
+    const lines_fit fit = fit_lines(text);
+    const hex_start hex = find_hex_start(text);
+    if (fits(fit) || hex.is_hex) {
+        fail(p, 1, first_line(text),
+            std::string("the text fits a palette layout: ")
+                + (fits(fit) ? "lines of R G B values" : "a hex list"));
+    } else if (fit.first_colour != 0) {
+        // It is lines of R G B values from their first until this line.
+        fail(p, fit.fail_line, fit.fail_text,
+            "the text fits no palette layout: read as lines of R G B values from line "
+                + std::to_string(fit.first_colour) + ", " + fit.error);
+    } else if (fit.fail_line > hex.fail_line) {
+        fail(p, fit.fail_line, fit.fail_text, "the text fits no palette layout: " + fit.error);
+    } else if (hex.fail_line != 0) {
+        fail(p, hex.fail_line, hex.fail_text,
+            "the text fits no palette layout: expected a colour as hex digits, RRGGBB, or as three numbers "
+            "from 0 "
+            "to 255, found "
+                + found_line(hex.fail_text));
+    } else {
+        fail(p, 1, first_line(text), "the text holds no colours: every line is blank or a comment");
     }
     return p;
 }

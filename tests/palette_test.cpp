@@ -1,7 +1,7 @@
 // The reading of palette files: which kind each is, the colours of every kind
-// that has them, the refusal of images that hold none, and the line and
-// reason when one does not parse. Every fixture is built here, byte by byte,
-// the PNG CRCs by a CRC-32 of the test's own.
+// that has them, the refusal of images and text that hold none, and the line
+// and reason when one does not parse. Every fixture is built here, byte by
+// byte, the PNG CRCs by a CRC-32 of the test's own.
 
 #include "palette.hpp"
 
@@ -219,20 +219,32 @@ TEST(Palette, TellsEachKindFromItsContent)
         {"GIMP", "GIMP Palette\nName: x\n0 0 0\n", palette_kind::gimp},
         {"GIMP, CR LF and a BOM", "\xEF\xBB\xBFGIMP Palette\r\n0 0 0\r\n", palette_kind::gimp},
         {"GIMP, header only", "GIMP Palette", palette_kind::gimp},
-        {"not GIMP", "GIMP Palettes\n0 0 0\n", palette_kind::raw},
+        {"a title that is not GIMP's, then colours", "GIMP Palettes\n0 0 0\n", palette_kind::lines},
         {"JASC", "JASC-PAL\r\n0100\r\n1\r\n0 0 0\r\n", palette_kind::jasc},
         {"hex", "FF0000\n00ff00\n", palette_kind::hex},
         {"hex after comments and blank lines", "; sunset\n\n  ; by hand\n#102030 ; dusk\n",
             palette_kind::hex},
         {"hex without a final line end", "#A0B0C0", palette_kind::hex},
-        {"hex after a BOM",
-            "\xEF\xBB\xBF"
-            "FF0000\n",
-            palette_kind::hex},
+        {"hex after a BOM", "\357\273\277FF0000\n", palette_kind::hex},
         {"hex with an error further on", "112233\nxyz\n", palette_kind::hex},
-        {"text that is not hex", "hello\n", palette_kind::raw},
-        {"only comments", "; nothing\n", palette_kind::raw},
+        {"hex, 0x", "0xff0000\n0x00FF00\n", palette_kind::hex},
+        {"hex, AARRGGBB", ";paint.net Palette File\n;Colors: 2\nFFFF0000\nFF00FF00\n", palette_kind::hex},
+        {"hex after a count", "2\n#ff0000\n#00ff00\n", palette_kind::hex},
+        {"hex with names", "#ff0000 red\n#00ff00 green 1.0\n", palette_kind::hex},
+        {"bare hex with names", "ff0000 red\n00ff00 green\n", palette_kind::hex},
+        {"prose that starts with a hex word", "facade of the house\nwas red\n", palette_kind::text},
+        {"lines", "255 0 0\n0 255 0\n", palette_kind::lines},
+        {"lines after a title", "KDE RGB Palette\n255 0 0 red\n0 0 255\tblue\n", palette_kind::lines},
+        {"lines with a running index", "Palette\n0 255 0 0\n1 0 255 0\n", palette_kind::lines},
+        {"lines after 8 lines of prose", repeated("words\n", 8) + "1 2 3\n", palette_kind::lines},
+        {"colours after 9 lines of prose", repeated("words\n", 9) + "1 2 3\n", palette_kind::text},
+        {"lines, then prose", "1 2 3\n4 5 6\nthe end\n", palette_kind::text},
+        {"lines, a value past 255", "1 2 3\n4 5 256\n", palette_kind::text},
+        {"text that is not hex", "hello\n", palette_kind::text},
+        {"only comments", "; nothing\n", palette_kind::text},
+        {"JSON on one line", "{\"colors\":[\"ff0000\"]}", palette_kind::text},
         {"hex digits and a control byte", "112233\n\x01", palette_kind::raw},
+        {"text that is not UTF-8", "caf\xE9\nrouge\n", palette_kind::raw},
         {"colour table", table(16, 0xFFFF), palette_kind::table},
         {"colour table, 256 colours, transparent 255", table(256, 255), palette_kind::table},
         {"no count", table(0, 0), palette_kind::raw},
@@ -273,7 +285,8 @@ TEST(Palette, PrintableRawBytesStayRaw)
 }
 
 // Only the head is seen: a long first comment leaves a hex list's first
-// colour past it, unseen, and so the file is not taken for one.
+// colour past it, unseen, and so the file is not taken for one, but for
+// text, which is read whole.
 TEST(Palette, AHexColourMustBeWholeInTheHead)
 {
     const std::string comment = ";" + std::string(palramp::head_size - 4, '-') + "\n";
@@ -282,7 +295,27 @@ TEST(Palette, AHexColourMustBeWholeInTheHead)
     EXPECT_EQ(palramp::identify(std::string_view(fits).substr(0, palramp::head_size), fits.size() + 100),
         palette_kind::hex);
     EXPECT_EQ(palramp::identify(std::string_view(cut).substr(0, palramp::head_size), cut.size()),
-        palette_kind::raw);
+        palette_kind::text);
+    EXPECT_EQ(palramp::read_palette(cut).kind, palette_kind::hex);
+}
+
+// Lines of values longer than the head are taken for lines from the head;
+// a line past it that breaks them is found when the whole file is read.
+TEST(Palette, LinesPastTheHeadAreReadWhole)
+{
+    const std::string good = "Title\n" + repeated("10 20 30 name\n", 400);
+    const std::string bad = good + "10 20 300\n";
+    ASSERT_GT(bad.size(), palramp::head_size);
+    for (const std::string* s : {&good, &bad}) {
+        EXPECT_EQ(palramp::identify(std::string_view(*s).substr(0, palramp::head_size), s->size()),
+            palette_kind::lines);
+    }
+    EXPECT_TRUE(palramp::read_palette(good).ok);
+    EXPECT_EQ(palramp::read_palette(good).bytes.size(), 1200U);
+    const palramp::parsed_palette p = palramp::parse_text_palette(palette_kind::lines, bad);
+    EXPECT_EQ(p.error_line, 402U);
+    EXPECT_EQ(p.line_text, "10 20 300");
+    EXPECT_NE(p.error.find("the blue value is more than 255"), std::string::npos) << p.error;
 }
 
 TEST(Palette, ATableUsesItsCountOfColours)
@@ -312,10 +345,24 @@ TEST(Palette, ReadsTheColoursOfEachTextPalette)
         {palette_kind::hex, "FF0000\n#00ff80\n\n; a comment\n  0a0B0c  ; teal\r\n",
             {255, 0, 0, 0, 255, 128, 10, 11, 12}},
         {palette_kind::hex, "#000000", {0, 0, 0}},
-        {palette_kind::hex,
-            "\xEF\xBB\xBF"
-            "0000FF\r\n",
-            {0, 0, 255}},
+        {palette_kind::hex, "\357\273\277#0000FF\r\n", {0, 0, 255}},
+        {palette_kind::hex, "0x102030\n0XA0B0C0\n", {16, 32, 48, 160, 176, 192}},
+        {palette_kind::hex, ";paint.net Palette File\n;Colors: 2\r\nFF102030\r\n80A0B0C0\r\n",
+            {16, 32, 48, 160, 176, 192}},
+        {palette_kind::hex, "0x80102030\n#102030FF ; CSS puts alpha last\n", {16, 32, 48, 16, 32, 48}},
+        {palette_kind::hex, "2\n#102030\n#405060\n", {16, 32, 48, 64, 80, 96}},
+        {palette_kind::hex, "# dusk\n#102030 Night blue\n#405060, 1.0\n405060\t0.5\n",
+            {16, 32, 48, 64, 80, 96, 64, 80, 96}},
+        {palette_kind::lines, "255 0 0\n0 128 255\n", {255, 0, 0, 0, 128, 255}},
+        {palette_kind::lines, "KDE RGB Palette\n# made by hand\n255 0 0 Red\n  0 128 255\tSky blue\n\n",
+            {255, 0, 0, 0, 128, 255}},
+        {palette_kind::lines, "Dusk\nA palette of two colours,\nmade by hand.\n\n10, 20, 30\n40,50,60 deep\n",
+            {10, 20, 30, 40, 50, 60}},
+        {palette_kind::lines, "0 10 20 30\n1 40 50 60 second\n2 70 80 90\n",
+            {10, 20, 30, 40, 50, 60, 70, 80, 90}},
+        {palette_kind::lines, "1\t10 20 30\n2\t40 50 60\n", {10, 20, 30, 40, 50, 60}},
+        {palette_kind::lines, "! comment\n10 20 30 40\n", {10, 20, 30}},
+        {palette_kind::lines, "5 10 20 30\n6 40 50 60\n", {5, 10, 20, 6, 40, 50}},
     };
     for (const auto& c : cases) {
         const palramp::parsed_palette p = palramp::parse_text_palette(c.kind, c.text);
@@ -331,7 +378,7 @@ TEST(Palette, ReadsTheColoursOfEachTextPalette)
 
 struct error_case {
     palette_kind kind;
-    const char* text;
+    std::string text;
     std::size_t line;
     const char* says;
 };
@@ -360,7 +407,21 @@ TEST(Palette, NamesTheLineAndWhatIsWrongThere)
         {palette_kind::hex, "FF0000\n\nFF00\n", 3, "found \"FF00\""},
         {palette_kind::hex, "FF0000\n#FF00000\n", 2, "found \"#FF00000\""},
         {palette_kind::hex, "FF0000\nFF 00 00\n", 2, "six hex digits"},
-        {palette_kind::hex, "FF0000\n0x0000FF\n", 2, "six hex digits"},
+        {palette_kind::hex, "FF0000\n0x00FF\n", 2, "six hex digits"},
+        {palette_kind::hex, "FF0000\n#FF0000red\n", 2, "found \"#FF0000red\""},
+        {palette_kind::hex, "3\n#102030\n#405060\n", 1,
+            "the first line gives 3 colours, but the list holds only 2"},
+        {palette_kind::hex, "1\n#102030\n\n#405060\n", 4,
+            "more colours than the 1 that the first line gives"},
+        {palette_kind::lines, "1 2 3\n4 5 6\nthe end\n", 3, "or a comment, found \"the end\""},
+        {palette_kind::lines, "1 2 3\n4 300 6\n", 2, "the green value is more than 255, in \"4 300 6\""},
+        {palette_kind::lines, "0 1 2 3\n1 4 5 6\n3 7 8 9\n", 3, "the running index 2 before the colour"},
+        {palette_kind::lines, "0 1 2 3\n1 4 5 6\n2 7 8\n", 3, "the running index 2"},
+        {palette_kind::lines, "Title\n#102030\n1 2 3\n", 2, "found the hex colour \"#102030\""},
+        {palette_kind::lines, repeated("prose\n", 8) + "more prose\n1 2 3\n", 9,
+            "after at most 8 lines of title, found \"more prose\""},
+        {palette_kind::lines, "just words\n", 1, "and found none"},
+        {palette_kind::text, "hello\nworld\n", 1, "fits no palette layout: expected a colour"},
         {palette_kind::raw, "000000", 1, "not a text palette"},
     };
     for (const auto& c : cases) {
@@ -391,7 +452,13 @@ TEST(Palette, AnErrorQuotesTheLineItNames)
         {"JASC too few", "JASC-PAL\n0100\n3\n1 1 1\n2 2 2\n", std::nullopt, 5, "2 2 2", false},
         {"GIMP", "GIMP Palette\n1 2 3\n\t4 5 x  \n", std::nullopt, 3, "4 5 x", true},
         {"hex", "#102030\n  #10203 \n", std::nullopt, 2, "#10203", true},
+        {"hex count", "4\n#102030\n", std::nullopt, 1, "4", false},
+        {"lines", "Title\n1 2 3\n4 5 6 seven\n8 9\n", std::nullopt, 4, "8 9", true},
+        {"text", "Some notes\nabout colours\n", std::nullopt, 1, "Some notes", true},
+        {"text past a colour", "Colours\n1 2 3\nand then words\n", std::nullopt, 3, "and then words", true},
+        {"text after a BOM", "\xEF\xBB\xBFSome notes\n", std::nullopt, 1, "Some notes", true},
         {"forced GIMP", "FF0000\n", palette_kind::gimp, 1, "FF0000", true},
+        {"forced lines", "FF0000\n", palette_kind::lines, 1, "FF0000", true},
         {"forced hex", "1 2 3\n", palette_kind::hex, 1, "1 2 3", true},
     };
     for (const auto& c : cases) {
@@ -600,6 +667,35 @@ TEST(Palette, RefusesImagesWithoutAPaletteAndDamagedFiles)
     }
 }
 
+// Text that fits no layout is never read as raw bytes: the first line that
+// fits none is named.
+TEST(Palette, TextThatFitsNoLayoutNamesItsLine)
+{
+    const error_case cases[] = {
+        {palette_kind::text, "Colours I like\nred and blue\n", 1, "expected a colour as hex digits, RRGGBB"},
+        {palette_kind::text, "Colours\n10 20 30\n40 50 60\nand so on\n", 4,
+            "read as lines of R G B values from line 2, expected a colour"},
+        {palette_kind::text, "10 20 30\n40 50 600\n", 2, "the blue value is more than 255"},
+        {palette_kind::text, repeated("Notes\n", 8) + "still notes\n", 9,
+            "after at most 8 lines of title, found \"still notes\""},
+        {palette_kind::text, "; only\n; comments\n", 1, "holds no colours"},
+        {palette_kind::text, "{\"colors\": [\"#ff0000\"]}", 1, "expected a colour"},
+        {palette_kind::text, "Title\n#ff0000\n", 2, "found the hex colour \"#ff0000\""},
+    };
+    for (const auto& c : cases) {
+        const palramp::palette_read r = palramp::read_palette(c.text);
+        EXPECT_EQ(r.kind, palette_kind::text) << c.text;
+        EXPECT_EQ(r.what, "text") << c.text;
+        EXPECT_FALSE(r.ok) << c.text;
+        EXPECT_EQ(r.line, c.line) << c.text << ": " << r.error;
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << c.text << ": " << r.error;
+        // The page's way in gives the same.
+        const palramp::parsed_palette p = palramp::parse_text_palette(palette_kind::text, c.text);
+        EXPECT_EQ(p.error_line, r.line) << c.text;
+        EXPECT_EQ(p.error, r.error) << c.text;
+    }
+}
+
 struct forced_case {
     const char* what;
     std::string content;
@@ -629,7 +725,9 @@ TEST(Palette, AForcedKindIsReadAsThatKindOrFails)
             "the transparent index 256"},
         {"a truecolour PNG as PNG", png(ihdr(2) + chunk("IEND", "")), palette_kind::png, false,
             "a truecolour PNG holds no palette"},
+        {"text as lines", "Colours\n1 2 3\nmore words\n", palette_kind::lines, false, "found \"more words\""},
         {"lines as hex", "1 2 3\n", palette_kind::hex, false, "six hex digits"},
+        {"a hex list as lines", "#102030\n", palette_kind::lines, false, "found the hex colour"},
         {"as an image", dusk, palette_kind::image, false, "an image is no kind to read a palette as"},
     };
     for (const auto& c : cases) {
@@ -645,7 +743,7 @@ TEST(Palette, AForcedKindIsReadAsThatKindOrFails)
 
 TEST(Palette, KindNamesAreTheFormatsACommandTakes)
 {
-    for (const char* name : {"raw", "gimp", "jasc", "hex", "table", "riff", "png", "gif", "bmp"}) {
+    for (const char* name : {"raw", "gimp", "jasc", "hex", "table", "lines", "riff", "png", "gif", "bmp"}) {
         const auto kind = palramp::kind_of_name(name);
         ASSERT_TRUE(kind) << name;
         EXPECT_STREQ(palramp::kind_name(*kind), name);
@@ -653,6 +751,7 @@ TEST(Palette, KindNamesAreTheFormatsACommandTakes)
     for (const char* name : {"text", "image", "jpeg", "", "PNG", "hex "}) {
         EXPECT_FALSE(palramp::kind_of_name(name)) << name;
     }
+    EXPECT_STREQ(palramp::kind_name(palette_kind::text), "text");
     EXPECT_STREQ(palramp::kind_name(palette_kind::image), "image");
 }
 
