@@ -1,21 +1,33 @@
-// The page's palette reader on any bytes: it must not crash or read past its
-// input, must give whole colours and a line that exists (or the one after the
-// last), and the colours it reads, written out again in each text format, must
-// be read back the same.
+// The palette reader on any bytes, told from their content and forced as
+// every kind: it must not crash or read past its input; what it reads must be
+// whole colours, and what it refuses must say why, with no colours; the line
+// it names must exist (or be the one after the last) and be the line it
+// quotes; identify() must tell a file no longer than its head as the whole
+// read does; and the colours it reads, written out again in each text
+// format, must be read back the same and told as that format.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "palette.hpp"
+#include "reading.hpp"
 
 namespace {
 
 using palramp::palette_kind;
+
+void check(bool holds)
+{
+    if (!holds) {
+        std::abort();
+    }
+}
 
 std::string written_as(palette_kind kind, const std::vector<unsigned char>& bytes)
 {
@@ -25,16 +37,22 @@ std::string written_as(palette_kind kind, const std::vector<unsigned char>& byte
         text = "GIMP Palette\nName: fuzz\n# colours\n";
     } else if (kind == palette_kind::jasc) {
         text = "JASC-PAL\r\n0100\r\n" + std::to_string(colours) + "\r\n";
+    } else if (kind == palette_kind::lines) {
+        text = "Colours from the fuzzer\n\n";
     } else {
         text = "; colours\n";
     }
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        char line[32];
+        char line[48];
         if (kind == palette_kind::hex) {
             std::snprintf(
                 line, sizeof line, "#%02x%02X%02x ; %zu\n", bytes[i], bytes[i + 1], bytes[i + 2], i);
         } else if (kind == palette_kind::gimp) {
             std::snprintf(line, sizeof line, "%3u %3u\t%u name\r\n", bytes[i], bytes[i + 1], bytes[i + 2]);
+        } else if (kind == palette_kind::lines && colours >= 2) {
+            // A running index is told by the first two colours.
+            std::snprintf(
+                line, sizeof line, "%zu %u, %u, %u colour\n", i / 3, bytes[i], bytes[i + 1], bytes[i + 2]);
         } else {
             std::snprintf(line, sizeof line, "%u %u %u\r\n", bytes[i], bytes[i + 1], bytes[i + 2]);
         }
@@ -43,40 +61,96 @@ std::string written_as(palette_kind kind, const std::vector<unsigned char>& byte
     return text;
 }
 
+// The text of line `number` (1 for the first), or nothing past the last.
+std::optional<std::string_view> nth_line(std::string_view text, std::size_t number)
+{
+    palramp::reading::lines in(text);
+    std::string_view line;
+    while (in.next(line)) {
+        if (in.number() == number) {
+            return line;
+        }
+    }
+    return std::nullopt;
+}
+
+void check_read(const palramp::palette_read& r, std::string_view in)
+{
+    if (r.ok) {
+        check(r.bytes.size() % 3 == 0 && r.error.empty() && r.line == 0 && r.line_text.empty());
+    } else {
+        check(!r.error.empty() && r.bytes.empty() && !r.what.empty());
+    }
+    if (r.line == 0) {
+        check(r.line_text.empty());
+        return;
+    }
+    // A line that is missing, such as a JASC palette's second, is named
+    // just past the last.
+    const std::string_view text = palramp::reading::without_bom(in);
+    const std::optional<std::string_view> line = nth_line(text, r.line);
+    check(line ? r.line_text == palramp::reading::shown(palramp::reading::trimmed(*line))
+               : r.line_text.empty() && (r.line == 1 || nth_line(text, r.line - 1)));
+}
+
+void check_written_back(const std::vector<unsigned char>& bytes)
+{
+    for (const palette_kind kind :
+        {palette_kind::gimp, palette_kind::jasc, palette_kind::hex, palette_kind::lines}) {
+        // JASC declares a count of at least one colour, and lines must have one.
+        if (bytes.empty() && kind != palette_kind::gimp) {
+            continue;
+        }
+        const std::string text = written_as(kind, bytes);
+        const palramp::palette_read again = palramp::read_palette(text);
+        check(again.ok && again.kind == kind && again.bytes == bytes);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view in(reinterpret_cast<const char*>(data), size);
     const palette_kind kind = palramp::identify(in.substr(0, palramp::head_size), size);
-    if (kind == palette_kind::table && palramp::table_bytes(in) > 768) {
-        std::abort();
+    if (kind == palette_kind::table) {
+        check(palramp::table_bytes(in) <= 768);
     }
-    // A line that is missing, such as a JASC palette's second, may be named
-    // just past the last.
-    std::size_t lines = 2;
-    for (const char c : in) {
-        lines += c == '\n' ? 1 : 0;
+
+    const palramp::palette_read found = palramp::read_palette(in);
+    check_read(found, in);
+    check(size > palramp::head_size || found.kind == kind);
+    // A layout without a magic word is told only by parsing as one.
+    check(found.ok || (found.kind != palette_kind::lines && found.kind != palette_kind::raw));
+    if (found.kind == palette_kind::raw) {
+        check(found.bytes.size() >= size && found.bytes.size() < size + 3
+            && std::string_view(reinterpret_cast<const char*>(found.bytes.data()), size) == in);
     }
-    for (const palette_kind text_kind : {palette_kind::gimp, palette_kind::jasc, palette_kind::hex}) {
-        const palramp::parsed_palette p = palramp::parse_text_palette(text_kind, in);
-        if (p.bytes.size() % 3 != 0 || p.error_line > lines || (p.error_line == 0) != p.error.empty()) {
-            std::abort();
+
+    for (const palette_kind forced :
+        {palette_kind::raw, palette_kind::gimp, palette_kind::jasc, palette_kind::hex, palette_kind::table,
+            palette_kind::lines, palette_kind::riff, palette_kind::png, palette_kind::gif, palette_kind::bmp,
+            palette_kind::text, palette_kind::image}) {
+        const palramp::palette_read r = palramp::read_palette(in, forced);
+        check_read(r, in);
+        check(r.kind == forced && !(r.ok && (forced == palette_kind::text || forced == palette_kind::image)));
+        if (forced == found.kind) {
+            check(r.ok == found.ok && r.bytes == found.bytes && r.line == found.line);
         }
-        // JASC declares a count of at least one colour.
-        if (p.error_line != 0 || (text_kind == palette_kind::jasc && p.bytes.empty())) {
-            continue;
+        if (forced == palette_kind::table && r.ok) {
+            check(r.bytes.size() <= 768);
         }
-        for (const palette_kind out_kind : {palette_kind::gimp, palette_kind::jasc, palette_kind::hex}) {
-            if (out_kind == palette_kind::jasc && p.bytes.empty()) {
-                continue;
-            }
-            const std::string text = written_as(out_kind, p.bytes);
-            const palramp::parsed_palette again = palramp::parse_text_palette(out_kind, text);
-            if (again.error_line != 0 || again.bytes != p.bytes
-                || (!p.bytes.empty()
-                    && palramp::identify(text.substr(0, palramp::head_size), text.size()) != out_kind)) {
-                std::abort();
+    }
+
+    if (found.ok) {
+        check_written_back(found.bytes);
+        const unsigned bits = palramp::bits_used(found.bytes.data(), found.bytes.size());
+        check(!(palramp::saved_as_6_bit(bits) && palramp::saved_as_shifted(bits)));
+        if (palramp::saved_as_6_bit(bits)) {
+            std::vector<unsigned char> scaled = found.bytes;
+            palramp::scale_6_bit(scaled.data(), scaled.size());
+            for (std::size_t i = 0; i < scaled.size(); ++i) {
+                check(found.bytes[i] <= 63 && scaled[i] / 4 == found.bytes[i]);
             }
         }
     }
