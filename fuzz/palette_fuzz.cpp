@@ -77,7 +77,9 @@ std::optional<std::string_view> nth_line(std::string_view text, std::size_t numb
 void check_read(const palramp::palette_read& r, std::string_view in)
 {
     if (r.ok) {
-        check(r.bytes.size() % 3 == 0 && r.error.empty() && r.line == 0 && r.line_text.empty());
+        // Only raw bytes may end in a short colour, which palramp completes.
+        check((r.bytes.size() % 3 == 0 || r.kind == palramp::palette_kind::raw) && r.error.empty()
+            && r.line == 0 && r.line_text.empty());
     } else {
         check(!r.error.empty() && r.bytes.empty() && !r.what.empty());
     }

@@ -87,8 +87,8 @@ palette_read raw(std::string_view file)
 {
     palette_read r;
     r.what = kind_what(palette_kind::raw);
+    // As they are, a short last colour included: palramp completes it itself.
     r.bytes.assign(file.begin(), file.end());
-    r.bytes.resize((file.size() + record_size - 1) / record_size * record_size);
     r.ok = true;
     return r;
 }

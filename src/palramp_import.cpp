@@ -38,27 +38,14 @@ constexpr int status_failed = 1;
 constexpr int status_usage = 2;
 constexpr unsigned most_6_bit = 63;
 
-// Until palette.hpp has saved_as_6_bit() and scale_6_bit(): the same two, to
-// be deleted when it does, the calls in correct() then naming palramp's.
-constexpr bool saved_as_6_bit(unsigned bits)
-{
-    return bits <= most_6_bit && (bits & 32U) != 0;
-}
-void scale_6_bit(unsigned char* bytes, std::size_t size)
-{
-    for (std::size_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<unsigned char>(bytes[i] << 2U | bytes[i] >> 4U);
-    }
-}
-
 // The kinds that --format may name. kind_of_name() turns a name back into its
 // kind only for the kinds that the reader can be told to read.
 std::vector<palramp::palette_kind> formats()
 {
     using palramp::palette_kind;
-    constexpr std::array<palette_kind, 9> kinds{palette_kind::raw, palette_kind::gimp, palette_kind::jasc,
-        palette_kind::hex, palette_kind::table, palette_kind::png, palette_kind::gif, palette_kind::jpeg,
-        palette_kind::bmp};
+    constexpr std::array<palette_kind, 10> kinds{palette_kind::raw, palette_kind::gimp, palette_kind::jasc,
+        palette_kind::hex, palette_kind::lines, palette_kind::table, palette_kind::riff, palette_kind::png,
+        palette_kind::gif, palette_kind::bmp};
     std::vector<palette_kind> known;
     for (const palette_kind k : kinds) {
         if (palramp::kind_of_name(palramp::kind_name(k)) == k) {
@@ -369,7 +356,7 @@ bool correct(const command& c, std::vector<unsigned char>& bytes)
 {
     const unsigned bits = palramp::bits_used(bytes.data(), bytes.size());
     if (c.fix_shifted) {
-        if (!palramp::saved_as_shifted(bits)) {
+        if (bits == 0 || (bits & 7U) != 0) {
             warn(c,
                 "not every value is a multiple of 8, as in colours saved as k << 3; --fix-shifted turns "
                 "them into k << 3 | 7 all the same");
@@ -380,17 +367,17 @@ bool correct(const command& c, std::vector<unsigned char>& bytes)
             say(input_name(c) + ": --scale-6-bit, but a value is over 63, so these are no 6-bit colours");
             return false;
         }
-        if (!saved_as_6_bit(bits)) {
+        if (!palramp::saved_as_6_bit(bits)) {
             warn(c, "no value is over 31, as in 6-bit colours; --scale-6-bit scales them all the same");
         }
-        scale_6_bit(bytes.data(), bytes.size());
+        palramp::scale_6_bit(bytes.data(), bytes.size());
     } else {
         if (palramp::saved_as_shifted(bits)) {
             warn(c,
                 "every value is a multiple of 8, as in colours saved as k << 3 from 5-bit values; "
                 "--fix-shifted corrects them");
         }
-        if (saved_as_6_bit(bits)) {
+        if (palramp::saved_as_6_bit(bits)) {
             warn(c, "no value is over 63, as in 6-bit colours; --scale-6-bit scales them to 8 bits");
         }
     }

@@ -18,9 +18,11 @@ import select
 import signal
 import stat
 import subprocess
+import struct
 import sys
 import tempfile
 import threading
+import zlib
 
 TIMEOUT = 120
 
@@ -39,6 +41,13 @@ SHIFTED = gimp("248 0 8", "16 128 64")
 SHIFTED_BYTES = bytes([248, 0, 8, 16, 128, 64])
 SIX_BIT = gimp("63 0 32", "1 17 40")
 SIX_BIT_BYTES = bytes([63, 0, 32, 1, 17, 40])
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+# A 1x1 indexed PNG of two colours; nothing past PLTE is read.
+INDEXED_PNG = (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 3, 0, 0, 0))
+               + png_chunk(b"PLTE", b"\x80\x40\xff\x00\x00\x00") + png_chunk(b"IEND", b""))
 JPEG = bytes([0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10]) + b"JFIF\0" + bytes(40)
 
 
@@ -152,7 +161,7 @@ def cases(version):
              after={"out.raw": SUNSET_BYTES}),
         # Files that give no colours: the message names the file, and the line.
         Case("--format that does not fit", ["--format=jasc", "sunset.gpl"], {"sunset.gpl": SUNSET},
-             err=[r'^palramp-import: sunset\.gpl:2: expected the version 0100 .*found "Name: Sunset"\n$'], status=1),
+             err=[r'^palramp-import: sunset\.gpl:1: expected JASC-PAL on the first line, found "GIMP Palette" \(by its content it is a GIMP palette\)\n$'], status=1),
         Case("-f that does not fit, with -o, leaves nothing", ["-fhex", "-o", "out.raw", "sunset.gpl"],
              {"sunset.gpl": SUNSET}, err=[r"^palramp-import: sunset\.gpl:1: .+\n$"], status=1,
              after={"out.raw": None}),
@@ -161,7 +170,10 @@ def cases(version):
         Case("a wrong line on standard input", ["-"], stdin=b"#FF5E00\n#12345\n",
              err=[r'^palramp-import: \(standard input\):2: .*found "#12345"\n$'], status=1),
         Case("a JPEG is no palette", ["photo.jpg"], {"photo.jpg": JPEG},
-             err=[r"^palramp-import: photo\.jpg: .*jpeg.*\n$"], status=1),
+             err=[r"^palramp-import: photo\.jpg: .*JPEG.*\n$"], status=1),
+        Case("text that fits no layout", ["notes.txt"], {"notes.txt": b"Colours for the title screen\nsky, sea\n"},
+             err=[r'^palramp-import: notes\.txt:\d+: .*text.*\n$'], status=1),
+        Case("an indexed PNG", ["title.png"], {"title.png": INDEXED_PNG}, out=b"\x80\x40\xff\x00\x00\x00"),
         Case("a missing file", ["nope.gpl"], err=[r"^palramp-import: nope\.gpl: .+\n$"], status=1),
         Case("a directory", ["adir"], dirs=["adir"], err=[r"^palramp-import: adir: .+\n$"], status=1),
         # The command line.

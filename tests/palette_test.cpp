@@ -511,8 +511,8 @@ TEST(Palette, ReadsTheColoursOfEachBinaryKind)
     const bytes dusk_colours{16, 32, 48, 64, 80, 96};
     const read_case cases[] = {
         {"raw bytes", dusk, palette_kind::raw, "raw bytes", dusk_colours},
-        {"raw bytes, a colour cut short", dusk + "\x70", palette_kind::raw, "raw bytes",
-            {16, 32, 48, 64, 80, 96, 112, 0, 0}},
+        {"raw bytes, a colour cut short: as they are, for palramp to complete", dusk + "\x70",
+            palette_kind::raw, "raw bytes", {16, 32, 48, 64, 80, 96, 112}},
         {"colour table", dusk + std::string(762, '\x5A') + "\0\x02\xFF\xFF"s, palette_kind::table,
             "a colour table with a trailer", dusk_colours},
         {"indexed PNG", indexed_png(dusk), palette_kind::png, "an indexed PNG", dusk_colours},
@@ -738,7 +738,7 @@ TEST(Palette, AForcedKindIsReadAsThatKindOrFails)
             EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
         }
     }
-    EXPECT_EQ(palramp::read_palette("GIMP Palette\n", palette_kind::raw).bytes.size(), 15U);
+    EXPECT_EQ(palramp::read_palette("GIMP Palette\n", palette_kind::raw).bytes.size(), 13U);
 }
 
 TEST(Palette, KindNamesAreTheFormatsACommandTakes)
