@@ -72,7 +72,11 @@ from the current directory and prints each colour as a 15-bit colour word
 (5 bits each of red, green and blue) in decimal, each followed by a comma,
 on one line, ready to be included in a C array initializer. Meant for
 building palettes for 15-bit-colour hardware. Every failure shows in the
-exit status.")
+exit status.
+.
+palramp-import reads the palette files artists save (GIMP and JASC
+palettes, hex lists, indexed PNG, GIF and BMP images, RIFF palettes and
+others, told by their content) and writes their colours as palramp.raw.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Debian's name for the architecture; a cross build must not be labelled with

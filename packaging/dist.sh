@@ -162,7 +162,9 @@ echo "dist: Windows zip"
 configure windows windows
 name=palramp-$version-windows-x86_64
 mkdir -p "$work/stage/$name"
-x86_64-w64-mingw32-strip -o "$work/stage/$name/palramp.exe" "$work/windows/palramp.exe"
+for exe in palramp palramp-import; do
+  x86_64-w64-mingw32-strip -o "$work/stage/$name/$exe.exe" "$work/windows/$exe.exe"
+done
 cp README.md LICENSE "$work/stage/$name/"
 cp "$work/web/palramp.html" "$work/stage/$name/palramp.html"
 python3 - "$work/stage" "$name" "$new/$name.zip" <<'EOF'

@@ -110,6 +110,17 @@ fixtures() {
   python3 "$src/tests/fixtures.py" --native "$native" -- "$@" >"$work/fixtures.log" 2>&1 ||
     { cat "$work/fixtures.log"; fail "$* on the fixtures"; }
 }
+# imports [EMULATOR...] PALRAMP_IMPORT: a GIMP palette on standard input
+# gives its colours' bytes, and text that is no palette fails with 1.
+printf 'GIMP Palette\n128 64 255\n16 32 48 dusk\n' >"$work/dusk.gpl"
+printf 'no colours here\n' >"$work/notes.txt"
+imports() {
+  local got status=0
+  got=$("$@" - <"$work/dusk.gpl" | od -An -tx1 | tr -d ' \n') || fail "$* on a GIMP palette"
+  [ "$got" = 8040ff102030 ] || fail "$* wrote $got for a GIMP palette"
+  "$@" "$work/notes.txt" >/dev/null 2>&1 || status=$?
+  [ "$status" = 1 ] || fail "$* exited $status on text that is no palette, not 1"
+}
 for t in "${targets[@]}"; do
   read -r arch processor machine run <<<"$t"
   [ "$run" = "-" ] && run=
@@ -120,7 +131,8 @@ for t in "${targets[@]}"; do
   lintian -I --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian, $deb"; }
   if grep -E '^[EWI]: .*hardening-' "$work/lintian.log"; then fail "lintian finds hardening tags in $deb"; fi
   dpkg-deb -x "$deb" "$work/$arch"
-  for f in usr/bin/palramp usr/share/man/man1/palramp.1.gz usr/share/doc/palramp/copyright \
+  for f in usr/bin/palramp usr/bin/palramp-import usr/share/man/man1/palramp.1.gz \
+    usr/share/man/man1/palramp-import.1.gz usr/share/doc/palramp/copyright \
     usr/share/doc/palramp/changelog.gz usr/share/doc/palramp/README.md usr/share/palramp/palramp.html \
     usr/share/cmake/palramp/palramp-config.cmake; do
     [ -f "$work/$arch/$f" ] || fail "$deb lacks /$f"
@@ -128,22 +140,27 @@ for t in "${targets[@]}"; do
   zcat "$work/$arch/usr/share/man/man1/palramp.1.gz" | grep -q '/usr/share/palramp/palramp.html' ||
     fail "the manual page in $deb does not name the page"
   cmp -s "$work/$arch/usr/share/palramp/palramp.html" "palramp-$version.html" || fail "$deb holds another page"
-  hardening-check --nofortify --nocfprotection "$work/$arch/usr/bin/palramp" ||
+  hardening-check --nofortify --nocfprotection "$work/$arch/usr/bin/palramp" "$work/$arch/usr/bin/palramp-import" ||
     fail "$deb: hardening-check"
   file "$work/$arch/usr/bin/palramp" | grep -q "$machine" || fail "$deb holds $(file "$work/$arch/usr/bin/palramp")"
   # shellcheck disable=SC2086 # the emulator's command line
   fixtures $run "$work/$arch/usr/bin/palramp"
-  echo "dist: $deb: $depends; lintian and hardening-check pass, and so do the fixtures"
+  # shellcheck disable=SC2086
+  imports $run "$work/$arch/usr/bin/palramp-import"
+  echo "dist: $deb: $depends; lintian and hardening-check pass, and so do the fixtures and palramp-import"
 
   name=palramp-$version-linux-$processor
   tar -xzf "$name.tar.gz" -C "$work"
-  for f in bin/palramp share/man/man1/palramp.1.gz README.md LICENSE; do
+  for f in bin/palramp bin/palramp-import share/man/man1/palramp.1.gz share/man/man1/palramp-import.1.gz \
+    README.md LICENSE; do
     [ -f "$work/$name/$f" ] || fail "$name.tar.gz lacks $f"
   done
   kind=$(file "$work/$name/bin/palramp")
   case $kind in *"$machine"*static*stripped*) ;; *) fail "$name.tar.gz holds $kind" ;; esac
   # shellcheck disable=SC2086
   fixtures $run "$work/$name/bin/palramp"
+  # shellcheck disable=SC2086
+  imports $run "$work/$name/bin/palramp-import"
   echo "dist: $name.tar.gz: ${kind#*: }"
 done
 
@@ -159,13 +176,15 @@ import sys, zipfile
 z = zipfile.ZipFile(sys.argv[1])
 names = sorted(i.filename.split("/", 1)[1] for i in z.infolist())
 extra = [i.filename for i in z.infolist() if i.extra]
-if names != ["LICENSE", "README.md", "palramp.exe", "palramp.html"] or extra:
+if names != ["LICENSE", "README.md", "palramp-import.exe", "palramp.exe", "palramp.html"] or extra:
     sys.exit(f"{sys.argv[1]} holds {names}, extra fields in {extra}")
 EOF
 unzip -q "$zip" -d "$work"
 exe=$work/palramp-$version-windows-x86_64/palramp.exe
-dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name/ {print $3}' | sort | tr '\n' ' ')
-[ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || fail "palramp.exe needs $dlls"
+for e in "$exe" "${exe%.exe}-import.exe"; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$e" | awk '/DLL Name/ {print $3}' | sort | tr '\n' ' ')
+  [ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || fail "$(basename "$e") needs $dlls"
+done
 cmp -s "$work/palramp-$version-windows-x86_64/palramp.html" "palramp-$version.html" || fail "$zip holds another page"
 if [ -z "${WINEPREFIX:-}" ]; then
   own_wine=$work/wine
@@ -176,7 +195,8 @@ export WINEDEBUG=-all
 /usr/lib/wine/wineserver -p >/dev/null 2>&1 || true
 /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1
 fixtures /usr/lib/wine/wine64 "$exe"
-echo "dist: $zip: palramp.exe imports $dlls; the fixtures pass under Wine"
+imports /usr/lib/wine/wine64 "${exe%.exe}-import.exe"
+echo "dist: $zip: palramp.exe and palramp-import.exe import $dlls; the fixtures and palramp-import pass under Wine"
 
 # The source tarball is all a build needs: no git (a git that fails stands
 # first on the PATH), nothing of this checkout.

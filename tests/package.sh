@@ -17,16 +17,22 @@ echo "package: $(basename "$deb")"
 lintian --fail-on error,warning "$deb"
 
 dpkg-deb -x "$deb" "$work/root"
-for f in usr/bin/palramp usr/share/man/man1/palramp.1.gz usr/share/doc/palramp/copyright \
+for f in usr/bin/palramp usr/bin/palramp-import usr/share/man/man1/palramp.1.gz \
+  usr/share/man/man1/palramp-import.1.gz usr/share/doc/palramp/copyright \
   usr/share/doc/palramp/changelog.gz usr/share/cmake/palramp/palramp-config.cmake; do
   [ -f "$work/root/$f" ] || { echo "FAIL: the package lacks /$f"; exit 1; }
 done
-file "$work/root/usr/bin/palramp" | grep -q ', stripped' || { echo "FAIL: /usr/bin/palramp is not stripped"; exit 1; }
+for tool in palramp palramp-import; do
+  file "$work/root/usr/bin/$tool" | grep -q ', stripped' || { echo "FAIL: /usr/bin/$tool is not stripped"; exit 1; }
+done
 
 mkdir "$work/run"
 printf '\x80\x40\xff\x10\x20\x30\x40' >"$work/run/palramp.raw"
 out=$(cd "$work/run" && "$work/root/usr/bin/palramp")
 [ "$out" = "31983,5217,7," ] || { echo "FAIL: the unpacked palramp printed '$out'"; exit 1; }
+printf 'GIMP Palette\n128 64 255\n' >"$work/run/dusk.gpl"
+out=$(cd "$work/run" && "$work/root/usr/bin/palramp-import" -o palramp.raw dusk.gpl && "$work/root/usr/bin/palramp")
+[ "$out" = "31983," ] || { echo "FAIL: the unpacked palramp-import and palramp printed '$out'"; exit 1; }
 src=$(cd "$(dirname "$0")/.." && pwd)
 cmake -DSOURCE="$src/examples/embed" -DBINARY="$work/embed" -DGENERATOR="Unix Makefiles" \
   -DARGS="-DCMAKE_PREFIX_PATH=$work/root/usr" -DPROGRAM=show_palettes -DPALRAMP="$work/root/usr/bin/palramp" \
