@@ -16,8 +16,10 @@
 #include <vector>
 
 #if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -297,7 +299,11 @@ command parse_command_line(int argc, char** argv)
 bool standard_output_is_terminal()
 {
 #if defined(_WIN32)
-    return _isatty(_fileno(stdout)) != 0;
+    // _isatty() is true of every character device, NUL included; only a
+    // console has a console mode.
+    DWORD mode = 0;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
+    return _isatty(_fileno(stdout)) != 0 && GetConsoleMode(handle, &mode) != 0;
 #else
     return isatty(fileno(stdout)) != 0;
 #endif
