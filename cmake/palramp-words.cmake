@@ -86,20 +86,14 @@ function(palramp_words)
     string(JOIN ", " kinds ${formats})
     message(FATAL_ERROR "palramp_words: FORMAT is '${arg_FORMAT}'; give one of ${kinds}")
   endif()
-  # CMake splits a list at every ";", so a path holding one would reach the
-  # build as two.
-  foreach(path IN ITEMS "${arg_INPUT}" "${arg_OUTPUT}")
-    if(path MATCHES ";")
-      message(FATAL_ERROR "palramp_words: the path ${path} holds a semicolon, which CMake takes for a list "
-        "separator: rename the file or its directory.")
-    endif()
-  endforeach()
   get_filename_component(input "${arg_INPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   get_filename_component(output "${arg_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  # CMake splits a list at every ";", so a path holding one would reach the
+  # build as two.
   foreach(path IN ITEMS "${input}" "${output}")
     if(path MATCHES ";")
       message(FATAL_ERROR "palramp_words: ${path} holds a semicolon, which CMake takes for a list separator: "
-        "move the project to a directory without one.")
+        "rename the file, or the directory that holds it.")
     endif()
   endforeach()
   _palramp_words_tool(palramp command depends)
