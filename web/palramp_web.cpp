@@ -1,8 +1,8 @@
 // The page's way into the tool's own formatting code, run in the page's
 // worker. The worker copies a piece of the file into input(), calls convert()
 // and copies the text out of text(): bytes in, the same kernels as the
-// command-line tool, text out. Text palettes are read here too, since their
-// bytes are as untrusted as any.
+// command-line tool, text out. Every file that is not raw bytes is read here
+// whole by the palette reader, since its bytes are as untrusted as any.
 
 #include <array>
 #include <cstddef>
@@ -28,9 +28,9 @@ std::array<unsigned char, piece_bytes> in_buffer;
 std::array<char, text_capacity> text_buffer;
 
 // malloc, which says when there is not enough memory instead of stopping.
-std::unique_ptr<void, void (*)(void*)> palette_buffer{nullptr, std::free};
-std::size_t palette_room = 0;
-palramp::parsed_palette palette;
+std::unique_ptr<void, void (*)(void*)> file_buffer{nullptr, std::free};
+std::size_t file_size = 0;
+palramp::palette_read palette;
 
 // A bound broken by the caller is a bug in the page, and stops it loudly
 // rather than converting less than it was given.
@@ -96,12 +96,6 @@ const char* kind_name(int kind)
     return palramp::kind_name(static_cast<palramp::palette_kind>(kind));
 }
 
-// The bytes in use of the colour table in input().
-std::size_t table_bytes()
-{
-    return palramp::table_bytes({reinterpret_cast<const char*>(in_buffer.data()), palramp::table_size});
-}
-
 unsigned bits_used(std::size_t bytes)
 {
     check_fits(bytes);
@@ -113,32 +107,70 @@ int saved_as_shifted(unsigned bits)
     return palramp::saved_as_shifted(bits) ? 1 : 0;
 }
 
+int saved_as_6_bit(unsigned bits)
+{
+    return palramp::saved_as_6_bit(bits) ? 1 : 0;
+}
+
 void fix_shifted(std::size_t bytes)
 {
     check_fits(bytes);
     palramp::fix_shifted(in_buffer.data(), bytes);
 }
 
-// Room for a whole text palette of `size` bytes, or null when there is not
-// that much memory.
-unsigned char* palette_text(std::size_t size)
+void scale_6_bit(std::size_t bytes)
 {
-    palette = {};
-    palette_buffer.reset(std::malloc(size == 0 ? 1 : size));
-    palette_room = palette_buffer ? size : 0;
-    return static_cast<unsigned char*>(palette_buffer.get());
+    check_fits(bytes);
+    palramp::scale_6_bit(in_buffer.data(), bytes);
 }
 
-// Reads the text palette of `size` bytes at palette_text() as a palette of
-// this kind, and returns the line of its first error, or 0.
-std::size_t parse_palette(int kind, std::size_t size)
+// Room for a whole file of `size` bytes, or null when there is not that much
+// memory.
+unsigned char* file_room(std::size_t size)
 {
-    check_fits(size, palette_room);
-    const std::string_view text(reinterpret_cast<const char*>(palette_buffer.get()), size);
-    palette = palramp::parse_text_palette(static_cast<palramp::palette_kind>(kind), text);
-    palette_buffer.reset();
-    palette_room = 0;
-    return palette.error_line;
+    palette = {};
+    file_buffer.reset(std::malloc(size == 0 ? 1 : size));
+    file_size = file_buffer ? size : 0;
+    return static_cast<unsigned char*>(file_buffer.get());
+}
+
+// Reads the file of `size` bytes at file_room() as the palette its content
+// shows, and returns its kind; the rest of what was read is told by the
+// functions below.
+int read_palette(std::size_t size)
+{
+    check_fits(size, file_size);
+    const std::string_view file(reinterpret_cast<const char*>(file_buffer.get()), size);
+    palette = palramp::read_palette(file);
+    file_buffer.reset();
+    file_size = 0;
+    return static_cast<int>(palette.kind);
+}
+
+int read_ok()
+{
+    return palette.ok ? 1 : 0;
+}
+
+const char* read_what()
+{
+    return palette.what.c_str();
+}
+
+// A double, which holds any line number exactly.
+double read_line()
+{
+    return static_cast<double>(palette.line);
+}
+
+const char* read_line_text()
+{
+    return palette.line_text.c_str();
+}
+
+const char* read_error()
+{
+    return palette.error.c_str();
 }
 
 const unsigned char* palette_bytes()
@@ -149,11 +181,6 @@ const unsigned char* palette_bytes()
 std::size_t palette_size()
 {
     return palette.bytes.size();
-}
-
-const char* palette_error()
-{
-    return palette.error.c_str();
 }
 
 } // extern "C"

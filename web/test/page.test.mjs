@@ -15,6 +15,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
+import { deflateSync } from 'node:zlib';
 
 import { chromium } from 'playwright-core';
 
@@ -194,11 +195,84 @@ test('an empty file gives no words and says so', async () => {
 const colours = [[255, 0, 0], [0, 128, 255], [10, 11, 12]];
 const colourBytes = Buffer.from(colours.flat());
 
+// Small images made here, each as its format lays it out.
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+const crc32 = (bytes) => (bytes.reduce((c, b) => crcTable[(c ^ b) & 0xff] ^ (c >>> 8), 0xffffffff) ^ 0xffffffff) >>> 0;
+
+function pngChunk(type, data) {
+  const typed = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+  const length = Buffer.alloc(4);
+  length.writeUInt32BE(data.length);
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(typed));
+  return Buffer.concat([length, typed, crc]);
+}
+
+// A PNG of one pixel of this colour type, with a PLTE chunk of these bytes
+// when they are given.
+function png(colourType, plte) {
+  const ihdr = Buffer.from([0, 0, 0, 1, 0, 0, 0, 1, 8, colourType, 0, 0, 0]);
+  const pixel = Buffer.alloc(1 + (colourType === 2 ? 3 : 1));
+  return Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), pngChunk('IHDR', ihdr),
+    plte ? pngChunk('PLTE', plte) : Buffer.alloc(0), pngChunk('IDAT', deflateSync(pixel)),
+    pngChunk('IEND', Buffer.alloc(0))]);
+}
+
+// A GIF of one pixel with a global colour table of these colours, whose
+// count must be a power of two from 2 to 256.
+function gif(table) {
+  const screen = Buffer.from([1, 0, 1, 0, 0x80 | (Math.log2(table.length / 3) - 1), 0, 0]);
+  const image = Buffer.from([0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3b]);
+  return Buffer.concat([Buffer.from('GIF89a'), screen, table, image]);
+}
+
+// An 8-bit BMP of one pixel whose colour table holds these colours, with
+// the count in use in its header.
+function bmp(rgb) {
+  const count = rgb.length / 3;
+  const table = Buffer.alloc(4 * count);
+  for (let i = 0; i < count; ++i) table.set([rgb[3 * i + 2], rgb[3 * i + 1], rgb[3 * i]], 4 * i);
+  const header = Buffer.alloc(54);
+  const pixelsAt = header.length + table.length;
+  header.write('BM');
+  header.writeUInt32LE(pixelsAt + 4, 2);
+  header.writeUInt32LE(pixelsAt, 10);
+  header.writeUInt32LE(40, 14);
+  header.writeInt32LE(1, 18);
+  header.writeInt32LE(1, 22);
+  header.writeUInt16LE(1, 26);
+  header.writeUInt16LE(8, 28);
+  header.writeUInt32LE(4, 34);
+  header.writeUInt32LE(count, 46);
+  return Buffer.concat([header, table, Buffer.alloc(4)]);
+}
+
+// A RIFF palette of these colours, each with a flag byte.
+function riff(rgb) {
+  const count = rgb.length / 3;
+  const data = Buffer.alloc(4 + 4 * count);
+  data.writeUInt16LE(0x0300, 0);
+  data.writeUInt16LE(count, 2);
+  for (let i = 0; i < count; ++i) data.set([...rgb.subarray(3 * i, 3 * i + 3), 0], 4 + 4 * i);
+  const head = Buffer.alloc(20);
+  head.write('RIFF');
+  head.writeUInt32LE(12 + data.length, 4);
+  head.write('PAL data', 8);
+  head.writeUInt32LE(data.length, 16);
+  return Buffer.concat([head, data]);
+}
+
 test('each kind of palette is read for its colours, or as raw bytes when asked', async () => {
   const table = Buffer.alloc(772, 0x5a);
   colourBytes.copy(table);
   table.writeUInt16BE(3, 768);
   table.writeUInt16BE(0xffff, 770);
+  // A GIF's table holds a power of two of colours.
+  const four = Buffer.concat([colourBytes, Buffer.from([0x33, 0x66, 0x99])]);
   const cases = [
     ['dusk.gpl', 'a GIMP palette', 'GIMP Palette\nName: Dusk\nColumns: 3\n# by hand\n' +
       colours.map((c) => `${c.join(' ')}\tcolour`).join('\n') + '\n'],
@@ -207,34 +281,50 @@ test('each kind of palette is read for its colours, or as raw bytes when asked',
     // Named as nothing in particular: the content tells.
     ['dusk.txt', 'a hex list', 'ff0000\r\n0080FF\r\n0a0b0c'],
     ['dusk.act', 'a colour table with a trailer', table],
+    ['argb.hex', 'a hex list', 'FFFF0000\nFF0080FF\n800A0B0C\n'],
+    ['titled.txt', 'lines of R G B values', 'Dusk, by hand\n255 0 0\n0 128 255\n10 11 12\n'],
+    ['dusk.png', 'an indexed PNG', png(3, colourBytes)],
+    ['dusk.gif', 'a GIF\'s global colour table', gif(four), four],
+    ['dusk.bmp', 'an 8-bit BMP', bmp(colourBytes)],
+    ['dusk.riff', 'a RIFF palette', riff(colourBytes)],
   ];
-  for (const [name, kind, content] of cases) {
+  for (const [name, kind, content, inUse = colourBytes] of cases) {
     const file = Buffer.from(content);
     await choose(name, file);
-    assert.equal(await message(), `${name}: read as ${kind}; 3 colours converted` +
-      (kind.includes('table') ? '; the rest of the table and its trailer are left out.' : '.'));
-    await assertShows(name, colourBytes);
+    assert.equal(await message(), `${name}: read as ${kind}: ${inUse.length / 3} colours` +
+      (kind.includes('table with') ? '; the rest of the table and its trailer are left out.' : '.'));
+    await assertShows(name, inUse);
     assert.equal(await page.isDisabled('#as-raw'), false, name);
     const before = await done();
     await page.check('#as-raw');
     await waitDone(before);
-    assert.match(await message(), new RegExp(`^${name.replace('.', '\\.')}: read as raw bytes, as chosen \\(it is ${kind}\\)`));
+    assert.ok((await message()).startsWith(`${name}: read as raw bytes, as chosen (it is ${kind}): `), name);
     await assertShows(`${name} as raw bytes`, file);
   }
 });
 
 test('a text palette that does not parse names the line and what is wrong, and converts nothing', async () => {
+  // The line named is quoted once: by the error, or else beside its number.
   const cases = [
-    ['bad.gpl', 'GIMP Palette\n0 0 0\n10 20\n', 'line 3 of this GIMP palette: expected red, green and blue'],
-    ['bad2.gpl', 'GIMP Palette\n300 0 0\n', 'line 2 of this GIMP palette: the red value is more than 255'],
-    ['bad.pal', 'JASC-PAL\n0100\n4\n1 2 3\n', 'line 4 of this JASC palette: the palette ends after 1 of the 4'],
-    ['bad2.pal', 'JASC-PAL\n0110\n', 'line 2 of this JASC palette: expected the version 0100'],
-    ['bad.hex', 'FF0000\n00FF00\n\nFFGG00\n', 'line 4 of this hex list: expected a colour as six hex digits'],
+    ['bad.gpl', 'GIMP Palette\n0 0 0\n10 20\n',
+      'line 3 of this GIMP palette: expected red, green and blue as three numbers from 0 to 255, found "10 20"'],
+    ['bad2.gpl', 'GIMP Palette\n300 0 0\n',
+      'line 2 of this GIMP palette: the red value is more than 255, in "300 0 0"'],
+    ['bad.pal', 'JASC-PAL\n0100\n4\n1 2 3\n',
+      'line 4 of this JASC palette, "1 2 3": the palette ends after 1 of the 4 colours that line 3 gives'],
+    ['bad2.pal', 'JASC-PAL\n0110\n',
+      'line 2 of this JASC palette: expected the version 0100 on the second line, found "0110"'],
+    ['bad3.pal', 'JASC-PAL\r\n0100\r\nsixteen\r\n',
+      'line 3 of this JASC palette: expected the number of colours on the third line, found "sixteen"'],
+    ['cut.pal', 'JASC-PAL\n0100\n',
+      'line 3 of this JASC palette: expected the number of colours on the third line, found the end of the file'],
+    ['bad.hex', 'FF0000\n00FF00\n\nFFGG00\n',
+      'line 4 of this hex list: expected a colour as six hex digits, RRGGBB, found "FFGG00"'],
   ];
   for (const [name, content, says] of cases) {
     await choose(name, Buffer.from(content));
     const m = await message();
-    assert.ok(m.startsWith(`${name}: ${says}`), m);
+    assert.equal(m, `${name}: ${says}. Nothing was converted: correct that line, or read the file as raw bytes.`);
     assert.match(m, /Nothing was converted/);
     assert.equal(await page.$eval('#message', (e) => e.className), 'error');
     assert.equal(await text('#count'), '0');
@@ -244,26 +334,46 @@ test('a text palette that does not parse names the line and what is wrong, and c
   }
 });
 
-test('an image is converted as the tool would, under a warning that says which kind it is', async () => {
-  const pixels = Buffer.from([1, 2, 3, 4, 5, 6, 7]);
-  const bmp = Buffer.alloc(54);
-  bmp.write('BM');
-  bmp.writeUInt32LE(54 + pixels.length, 2);
-  bmp.writeUInt32LE(40, 14);
+test('text that fits no layout and an image without a palette are named, and converted only as raw bytes', async () => {
+  const jpeg = Buffer.concat([Buffer.from('ffd8ffe000104a46494600', 'hex'), Buffer.alloc(20, 7)]);
+  const truecolourBmp = bmp(colourBytes);
+  truecolourBmp.writeUInt16LE(24, 28);
   const cases = [
-    ['picture.png', 'a PNG image', Buffer.concat([Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex'), pixels])],
-    ['picture.gif', 'a GIF image', Buffer.concat([Buffer.from('GIF89a'), pixels])],
-    ['picture.jpg', 'a JPEG image', Buffer.concat([Buffer.from('ffd8ffe000104a464946', 'hex'), pixels])],
-    ['picture.bmp', 'a BMP image', Buffer.concat([bmp, pixels])],
-    // The name says nothing; the signature does.
-    ['palette.raw', 'a PNG image', Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), pixels])],
+    ['notes.txt', 'Dusk\n255 0 0\n0 128\n', 'text', 'line 3 of this text: the text fits no palette layout: read as ' +
+      'lines of R G B values from line 2, expected a colour, as three numbers from 0 to 255, or a comment, ' +
+      'found "0 128".'],
+    ['list.txt', 'Shopping list\neggs\n', 'text', 'line 1 of this text: the text fits no palette layout: expected a ' +
+      'colour as hex digits, RRGGBB, or as three numbers from 0 to 255, found "Shopping list".'],
+    // The name says nothing; the content does.
+    ['palette.raw', png(2), 'a truecolour PNG', 'a truecolour PNG holds no palette: save it as an indexed (8-bit) ' +
+      'PNG, or export its palette.'],
+    ['photo.jpg', jpeg, 'a JPEG image', 'a JPEG image holds no palette'],
+    ['photo.bmp', truecolourBmp, 'a truecolour BMP', 'a truecolour BMP holds no palette'],
+    // Images of a kind that has one, whose palette cannot be read.
+    ['cut.png', png(3, colourBytes).subarray(0, 45), 'an indexed PNG',
+      'read as an indexed PNG, but the PLTE chunk is cut short'],
+    ['bare.gif', Buffer.concat([Buffer.from('GIF89a'), Buffer.alloc(7), Buffer.from([0x3b])]), 'a GIF image',
+      'read as a GIF image, but the GIF ends (its trailer) before any image, and has no global colour table.'],
   ];
-  for (const [name, kind, bytes] of cases) {
-    await choose(name, bytes);
-    await assertShows(name, bytes);
-    assert.match(await warning(), new RegExp(`^${name.replace('.', '\\.')} is ${kind}, not a palette`));
-    assert.match(await message(), new RegExp(`read as ${kind}`));
-    assert.equal(await page.isDisabled('#as-raw'), true, `${name}: already raw`);
+  for (const [name, content, it, says] of cases) {
+    const file = Buffer.from(content);
+    await choose(name, file);
+    const m = await message();
+    assert.ok(m.startsWith(`${name}: ${says}`), m);
+    assert.match(m, /Nothing was converted/, name);
+    assert.equal(await page.$eval('#message', (e) => e.className), 'error', name);
+    assert.equal(await text('#count'), '0', name);
+    assert.equal(await page.inputValue('#words'), '', name);
+    assert.deepEqual([await enabled('download'), await enabled('raw')], [false, false], name);
+    assert.equal(await page.$$eval('#grid .swatch', (e) => e.length), 0, name);
+    assert.equal(await warning(), '', name);
+
+    assert.equal(await page.isDisabled('#as-raw'), false, `${name}: raw bytes can still be chosen`);
+    const before = await done();
+    await page.check('#as-raw');
+    await waitDone(before);
+    assert.ok((await message()).startsWith(`${name}: read as raw bytes, as chosen (it is ${it}): `), await message());
+    await assertShows(`${name} as raw bytes`, file);
   }
 });
 
@@ -275,6 +385,7 @@ test('a palette saved as k << 3 is named, and offered corrected to the fields dr
   assert.match(await warning(), /multiple of 8: the palette looks saved as k << 3/);
   assert.match(await warning(), /every field above 0 comes back one lower/);
   assert.equal(await page.isVisible('#fixed'), true);
+  assert.equal(await page.isVisible('#scaled'), false, 'k << 3 is not 6-bit');
   const fixed = await downloaded('fixed');
   assert.ok(fixed.equals(Buffer.from(fields.flat().map((k) => (k << 3) | 7))), 'the corrected bytes');
   const words = native(fixed).toString('ascii').split(',').slice(0, -1).map(Number);
@@ -287,6 +398,53 @@ test('a palette saved as k << 3 is named, and offered corrected to the fields dr
     const expectWarn = name === 'right.hex';
     assert.equal(await page.isVisible('#fixed'), expectWarn, name);
     assert.equal(await enabled('fixed'), expectWarn, name);
+  }
+});
+
+test('a palette saved as 6-bit values is named, and offered scaled to 8 bits', async () => {
+  const sixBit = [[63, 63, 63], [0, 32, 16], [10, 20, 30], [1, 2, 3]];
+  const bytes = Buffer.from(sixBit.flat());
+  // Multiples of 8 up to 56, some above 31, are taken as 6-bit, never as k << 3.
+  const steps = Buffer.from([56, 48, 40, 8, 0, 32]);
+  const cases = [
+    ['vga.raw', bytes, bytes],
+    ['vga.pal', `JASC-PAL\r\n0100\r\n4\r\n${sixBit.map((c) => c.join(' ')).join('\r\n')}\r\n`, bytes],
+    ['steps.raw', steps, steps],
+  ];
+  for (const [name, content, inUse] of cases) {
+    await choose(name, Buffer.from(content));
+    await assertShows(name, inUse);
+    assert.match(await warning(), new RegExp(`^Every byte in use in ${name.replace('.', '\\.')} is 63 or less, and ` +
+      'some are above 31: the palette looks saved as 6-bit values k'), name);
+    assert.equal(await page.isVisible('#fixed'), false, `${name}: no k << 3 offer`);
+    assert.equal(await page.isVisible('#scaled'), true, name);
+    const got = await downloaded('scaled');
+    assert.ok(got.equals(Buffer.from([...inUse].map((k) => (k << 2) | (k >> 4)))), `${name}: the scaled bytes`);
+  }
+  assert.deepEqual(await axeViolations(), [], 'with the warning and the 8-bit offer');
+  assert.equal(native(Buffer.from([63, 63, 63].map((k) => (k << 2) | (k >> 4)))).toString('ascii'), '32767,',
+    '63 scaled is 255, whose field is 31');
+
+  // 64 is no 6-bit value; 31 and less leave it unknown; all zero is black.
+  for (const [name, b] of [['over.raw', [63, 64, 0]], ['dim.raw', [31, 16, 1]], ['black.raw', [0, 0, 0, 0, 0, 0]]]) {
+    await choose(name, Buffer.from(b));
+    assert.equal(await page.isVisible('#scaled'), false, name);
+    assert.equal(await enabled('scaled'), false, name);
+    assert.doesNotMatch(await warning(), /6-bit/, name);
+  }
+});
+
+test('the grid\'s limit of 4,096 swatches is stated whenever a palette has more colours', async () => {
+  for (const count of [4096, 4097, 5000]) {
+    const bytes = Buffer.alloc(3 * count);
+    for (let i = 0; i < bytes.length; ++i) bytes[i] = (i * 37 + 11) & 0xff;
+    await choose(`many-${count}.raw`, bytes);
+    await assertShows(`${count} colours`, bytes);
+    assert.equal(await page.$$eval('#grid .swatch', (e) => e.length), Math.min(count, 4096), `${count}: swatches`);
+    assert.match(await text('#shown-part'), /^Showing all /, `${count}: the text is shown whole`);
+    assert.equal(await text('#grid-part'), count > 4096
+      ? `The grid shows the first 4,096 of the ${group(count)} colours; the words and the downloads hold them all.`
+      : '', `${count}: the grid's limit`);
   }
 });
 
@@ -327,7 +485,7 @@ test('an older file never shows once a newer one is chosen: not its answer, nor 
     });
     assert.equal(await done(), before + 1, `${what}: only the newer file is shown, once`);
     assert.equal(await text('#shown'), name, what);
-    assert.equal(await message(), `${name}: read as raw bytes; 3 colours converted.`, what);
+    assert.equal(await message(), `${name}: read as raw bytes: 3 colours.`, what);
     await assertShows(what, newer);
     const labels = await page.$$eval('#grid .swatch', (s) => s.map((e) => e.getAttribute('aria-label')));
     assert.deepEqual(labels.map((l) => l.replace(/, fields .*/, '')), newerSwatches, `${what}: the swatches`);
@@ -382,7 +540,7 @@ test('a dropped file is the one named, in the file box too, so the file chosen b
   }, ['dropped.raw', [...dropped]]);
   await waitDone(before);
   assert.equal(await text('#shown'), 'dropped.raw');
-  assert.match(await message(), /^dropped\.raw: read as raw bytes; 1 colour converted/);
+  assert.match(await message(), /^dropped\.raw: read as raw bytes: 1 colour\./);
   await assertShows('dropped', dropped);
   assert.equal(await page.evaluate(() => document.body.classList.contains('dragging')), false, 'the drop highlight');
   const inBox = await page.$eval('#file', (input) => [...input.files].map((f) => f.name));
@@ -425,6 +583,7 @@ test('64 MiB: counts grouped, no main-thread task of 200 ms or more, and the who
   assert.equal(await text('#count'), '22,369,622');
   assert.match(await text('#shown-part'), /^Showing the first [0-9,]+ of [0-9,]+ characters and the first 4,096 colours/);
   assert.equal(await page.$$eval('#grid .swatch', (s) => s.length), 4096);
+  assert.match(await text('#grid-part'), /^The grid shows the first 4,096 of the 22,369,622 colours/);
   await assertShows('64 MiB', bytes);
 });
 
