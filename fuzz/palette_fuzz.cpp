@@ -95,8 +95,11 @@ void check_read(const palramp::palette_read& r, std::string_view in)
                : r.line_text.empty() && (r.line == 1 || nth_line(text, r.line - 1)));
 }
 
-void check_written_back(const std::vector<unsigned char>& bytes)
+void check_written_back(const std::vector<unsigned char>& read)
 {
+    // Raw bytes may end in a short colour, which no text format can write.
+    const std::vector<unsigned char> bytes(
+        read.begin(), read.begin() + static_cast<std::ptrdiff_t>(read.size() / 3 * 3));
     for (const palette_kind kind :
         {palette_kind::gimp, palette_kind::jasc, palette_kind::hex, palette_kind::lines}) {
         // JASC declares a count of at least one colour, and lines must have one.
