@@ -128,6 +128,12 @@ for t in "${targets[@]}"; do
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb says $(dpkg-deb -f "$deb" Architecture)"
   depends=$(dpkg-deb -f "$deb" Depends)
   case $depends in *:* | *-cross*) fail "$deb depends on $depends" ;; esac
+  # dpkg-shlibdeps reads the amd64 package's Depends; the cross packages' are
+  # read off their binaries when packaging, and must need libstdc++6 (which
+  # palramp-import links) at the same version.
+  libstdcxx=$(grep -o 'libstdc++6 ([^)]*)' <<<"$depends") || fail "$deb does not depend on libstdc++6: $depends"
+  [ "$arch" = amd64 ] && amd64_libstdcxx=$libstdcxx
+  [ "$libstdcxx" = "$amd64_libstdcxx" ] || fail "$deb depends on $libstdcxx, the amd64 package on $amd64_libstdcxx"
   lintian -I --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian, $deb"; }
   if grep -E '^[EWI]: .*hardening-' "$work/lintian.log"; then fail "lintian finds hardening tags in $deb"; fi
   dpkg-deb -x "$deb" "$work/$arch"
