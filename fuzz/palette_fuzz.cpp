@@ -132,10 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             && std::string_view(reinterpret_cast<const char*>(found.bytes.data()), size) == in);
     }
 
-    for (const palette_kind forced :
-        {palette_kind::raw, palette_kind::gimp, palette_kind::jasc, palette_kind::hex, palette_kind::table,
-            palette_kind::lines, palette_kind::riff, palette_kind::png, palette_kind::gif, palette_kind::bmp,
-            palette_kind::text, palette_kind::image}) {
+    // Every kind, those that cannot be read included.
+    for (auto k = static_cast<int>(palette_kind::raw); k <= static_cast<int>(palette_kind::image); ++k) {
+        const auto forced = static_cast<palette_kind>(k);
         const palramp::palette_read r = palramp::read_palette(in, forced);
         check_read(r, in);
         check(r.kind == forced && !(r.ok && (forced == palette_kind::text || forced == palette_kind::image)));

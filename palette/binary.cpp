@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "reading.hpp"
+#include "record.hpp"
 
 namespace palramp::reading {
 namespace {
@@ -386,6 +387,12 @@ constexpr std::size_t riff_header = 12;
 constexpr std::size_t riff_chunk_header = 8;
 constexpr unsigned riff_palette_version = 0x0300;
 
+// A RIFF file of this form: "PAL " for a palette, "WEBP" for an image.
+bool is_riff(std::string_view head, std::string_view form)
+{
+    return head.size() >= riff_header && starts_with(head, "RIFF") && head.substr(8, 4) == form;
+}
+
 palette_read riff_data(std::string_view data)
 {
     if (data.size() < 4) {
@@ -416,6 +423,21 @@ constexpr std::size_t table_count_at = table_size - 4;
 constexpr std::size_t table_transparent_at = table_size - 2;
 constexpr unsigned no_transparent = 0xFFFF;
 constexpr unsigned table_records = 256;
+
+// Why the 772 bytes of file are no colour table, or nothing when they are.
+std::string table_error(std::string_view file)
+{
+    const unsigned count = big_endian16(file, table_count_at);
+    const unsigned transparent = big_endian16(file, table_transparent_at);
+    if (count == 0 || count > table_records) {
+        return "the trailer gives " + std::to_string(count) + " colours, not 1 to 256";
+    }
+    if (transparent > most_byte && transparent != no_transparent) {
+        return "the trailer gives the transparent index " + std::to_string(transparent)
+            + ", not 0 to 255 or 65535 for none";
+    }
+    return {};
+}
 
 // ---- Images without a palette
 
@@ -477,7 +499,7 @@ std::optional<found> image_signature(std::string_view head, std::uint64_t size)
     std::optional<std::string> what;
     if (is_jpeg(head)) {
         what = "a JPEG image";
-    } else if (head.size() >= riff_header && starts_with(head, "RIFF") && head.substr(8, 4) == "WEBP") {
+    } else if (is_riff(head, "WEBP")) {
         what = "a WebP image";
     } else if (is_tiff(head, size)) {
         what = "a TIFF image";
@@ -515,7 +537,7 @@ std::optional<found> binary_kind(std::string_view head, std::uint64_t size)
         }
         return found{palette_kind::bmp, "", ""};
     }
-    if (head.size() >= riff_header && starts_with(head, "RIFF") && head.substr(8, 4) == "PAL ") {
+    if (is_riff(head, "PAL ")) {
         return found{palette_kind::riff, "", ""};
     }
     return image_signature(head, size);
@@ -523,13 +545,7 @@ std::optional<found> binary_kind(std::string_view head, std::uint64_t size)
 
 bool is_table(std::string_view head, std::uint64_t size)
 {
-    if (size != table_size || head.size() != table_size) {
-        return false;
-    }
-    const unsigned count = big_endian16(head, table_count_at);
-    const unsigned transparent = big_endian16(head, table_transparent_at);
-    return count >= 1 && count <= table_records
-        && (transparent <= most_byte || transparent == no_transparent);
+    return size == table_size && head.size() == table_size && table_error(head).empty();
 }
 
 palette_read read_png(std::string_view file)
@@ -627,7 +643,7 @@ palette_read read_bmp(std::string_view file)
 
 palette_read read_riff(std::string_view file)
 {
-    if (file.size() < riff_header || !starts_with(file, "RIFF") || file.substr(8, 4) != "PAL ") {
+    if (!is_riff(file, "PAL ")) {
         return failed(
             palette_kind::riff, "a RIFF palette", "not a RIFF palette: it does not start with RIFF and PAL");
     }
@@ -665,19 +681,21 @@ palette_read read_table(std::string_view file)
         return failed(palette_kind::table, "a colour table with a trailer",
             "not a colour table: one is 772 bytes, and this file has " + std::to_string(file.size()));
     }
-    const unsigned count = big_endian16(file, table_count_at);
-    const unsigned transparent = big_endian16(file, table_transparent_at);
-    if (count == 0 || count > table_records) {
-        return failed(palette_kind::table, "a colour table with a trailer",
-            "the trailer gives " + std::to_string(count) + " colours, not 1 to 256");
+    std::string error = table_error(file);
+    if (!error.empty()) {
+        return failed(palette_kind::table, "a colour table with a trailer", std::move(error));
     }
-    if (transparent > most_byte && transparent != no_transparent) {
-        return failed(palette_kind::table, "a colour table with a trailer",
-            "the trailer gives the transparent index " + std::to_string(transparent)
-                + ", not 0 to 255 or 65535 for none");
-    }
-    return colours(palette_kind::table, "a colour table with a trailer",
-        file.substr(0, std::size_t{count} * 3), 3, {0, 1, 2});
+    return colours(palette_kind::table, "a colour table with a trailer", file.substr(0, table_bytes(file)), 3,
+        {0, 1, 2});
 }
 
 } // namespace palramp::reading
+
+namespace palramp {
+
+std::size_t table_bytes(std::string_view table)
+{
+    return std::size_t{reading::big_endian16(table, reading::table_count_at)} * record_size;
+}
+
+} // namespace palramp

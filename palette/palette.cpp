@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "reading.hpp"
-#include "record.hpp"
 
 namespace palramp {
 namespace {
@@ -31,40 +30,36 @@ found detect(std::string_view head, std::uint64_t size)
     return {reading::text_layout(head, head.size() == size).value_or(palette_kind::raw), "", ""};
 }
 
-constexpr std::array<palette_kind, 10> readable{palette_kind::raw, palette_kind::gimp, palette_kind::jasc,
-    palette_kind::hex, palette_kind::table, palette_kind::lines, palette_kind::riff, palette_kind::png,
-    palette_kind::gif, palette_kind::bmp};
+struct kind_names {
+    const char* name; // for scripts
+    const char* what; // in a message, when the file says no more
+};
 
-// What a kind is called in a message, when the file says no more.
+// In the order of palette_kind.
+constexpr std::array<kind_names, 12> names{{
+    {"raw", "raw bytes"},
+    {"gimp", "a GIMP palette"},
+    {"jasc", "a JASC palette"},
+    {"hex", "a hex list"},
+    {"table", "a colour table with a trailer"},
+    {"png", "a PNG image"},
+    {"gif", "a GIF image"},
+    {"bmp", "a BMP image"},
+    {"lines", "lines of R G B values"},
+    {"riff", "a RIFF palette"},
+    {"text", "text"},
+    {"image", "an image"},
+}};
+static_assert(static_cast<std::size_t>(palette_kind::image) + 1 == names.size(), "a name for every kind");
+
+const kind_names& names_of(palette_kind kind)
+{
+    return names.at(static_cast<std::size_t>(kind));
+}
+
 const char* kind_what(palette_kind kind)
 {
-    switch (kind) {
-    case palette_kind::raw:
-        return "raw bytes";
-    case palette_kind::gimp:
-        return "a GIMP palette";
-    case palette_kind::jasc:
-        return "a JASC palette";
-    case palette_kind::hex:
-        return "a hex list";
-    case palette_kind::table:
-        return "a colour table with a trailer";
-    case palette_kind::png:
-        return "a PNG image";
-    case palette_kind::gif:
-        return "a GIF image";
-    case palette_kind::bmp:
-        return "a BMP image";
-    case palette_kind::lines:
-        return "lines of R G B values";
-    case palette_kind::riff:
-        return "a RIFF palette";
-    case palette_kind::text:
-        return "text";
-    case palette_kind::image:
-        break;
-    }
-    return "an image";
+    return names_of(kind).what;
 }
 
 palette_read from_text(palette_kind kind, std::string_view file)
@@ -133,51 +128,17 @@ palette_kind identify(std::string_view head, std::uint64_t size)
 
 const char* kind_name(palette_kind kind)
 {
-    switch (kind) {
-    case palette_kind::gimp:
-        return "gimp";
-    case palette_kind::jasc:
-        return "jasc";
-    case palette_kind::hex:
-        return "hex";
-    case palette_kind::table:
-        return "table";
-    case palette_kind::png:
-        return "png";
-    case palette_kind::gif:
-        return "gif";
-    case palette_kind::bmp:
-        return "bmp";
-    case palette_kind::lines:
-        return "lines";
-    case palette_kind::riff:
-        return "riff";
-    case palette_kind::text:
-        return "text";
-    case palette_kind::image:
-        return "image";
-    case palette_kind::raw:
-        break;
-    }
-    return "raw";
+    return names_of(kind).name;
 }
 
 std::optional<palette_kind> kind_of_name(std::string_view name)
 {
-    for (const palette_kind k : readable) {
+    for (const palette_kind k : readable_kinds) {
         if (name == kind_name(k)) {
             return k;
         }
     }
     return std::nullopt;
-}
-
-std::size_t table_bytes(std::string_view table)
-{
-    constexpr std::size_t count_at = table_size - 4;
-    return (static_cast<std::size_t>(static_cast<unsigned char>(table[count_at])) << 8U
-               | static_cast<unsigned char>(table[count_at + 1]))
-        * record_size;
 }
 
 parsed_palette parse_text_palette(palette_kind kind, std::string_view text)

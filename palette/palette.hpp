@@ -8,6 +8,7 @@
 // length and offset in a file is checked against the file's own size before
 // it is used.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -49,6 +50,11 @@ inline constexpr std::size_t table_size = 772;
 // breaks; read_palette() then reports that line. Raw bytes are never taken
 // for anything else unless their start truly is one.
 palette_kind identify(std::string_view head, std::uint64_t size);
+
+// The kinds that a file can be read as, as --format and FORMAT name them.
+inline constexpr std::array<palette_kind, 10> readable_kinds{palette_kind::raw, palette_kind::gimp,
+    palette_kind::jasc, palette_kind::hex, palette_kind::lines, palette_kind::table, palette_kind::riff,
+    palette_kind::png, palette_kind::gif, palette_kind::bmp};
 
 // A short lower-case name for scripts: "raw", "gimp", "png", "text", "image"
 // and so on.
@@ -114,8 +120,8 @@ struct palette_read {
 
 // The colours of a whole file, as the kind its content shows, or as `forced`,
 // which is then the kind reported, and whose error is reported when the file
-// is not one (never another kind's reading). Raw bytes are all the file's,
-// with a colour cut short completed with zero bytes, as palramp completes it.
+// is not one (never another kind's reading). Raw bytes are all the file's, as
+// they are: a colour cut short is left for palramp to complete.
 // An image without a palette, and text that fits no layout, are never ok.
 palette_read read_palette(std::string_view file, std::optional<palette_kind> forced = std::nullopt);
 

@@ -133,10 +133,10 @@ std::string found_line(std::string_view line)
     return quoted(trimmed(line));
 }
 
-// Takes a decimal number off the front of s, which then starts after it and
-// any blanks. Numbers larger than `most` are kept as most + 1, so that no run
-// of digits can overflow.
-bool take_number(std::string_view& s, unsigned long& value, unsigned long most = most_byte)
+// The decimal digits that s starts with, and their value in `value`.
+// Numbers larger than `most` are kept as most + 1, so that no run of digits
+// can overflow.
+std::size_t decimal(std::string_view s, unsigned long& value, unsigned long most)
 {
     std::size_t i = 0;
     value = 0;
@@ -144,6 +144,14 @@ bool take_number(std::string_view& s, unsigned long& value, unsigned long most =
         value = std::min(value * 10 + static_cast<unsigned long>(s[i] - '0'), most + 1);
         ++i;
     }
+    return i;
+}
+
+// Takes a decimal number off the front of s, which then starts after it and
+// any blanks.
+bool take_number(std::string_view& s, unsigned long& value, unsigned long most = most_byte)
+{
+    const std::size_t i = decimal(s, value, most);
     if (i == 0 || (i < s.size() && !is_blank(s[i]))) {
         return false;
     }
@@ -307,12 +315,8 @@ numbers leading_numbers(std::string_view s)
 {
     numbers n;
     while (n.count < n.value.size()) {
-        std::size_t digits = 0;
         unsigned long value = 0;
-        while (digits < s.size() && is_digit(s[digits])) {
-            value = std::min(value * 10 + static_cast<unsigned long>(s[digits] - '0'), most_count + 1);
-            ++digits;
-        }
+        const std::size_t digits = decimal(s, value, most_count);
         if (digits == 0 || (digits < s.size() && !is_blank(s[digits]) && s[digits] != ',')) {
             break;
         }
@@ -462,15 +466,12 @@ void skip_pnm_space(std::string_view head, std::size_t& at)
 bool take_pnm_number(std::string_view head, std::size_t& at, unsigned long most)
 {
     skip_pnm_space(head, at);
-    std::string_view rest = head.substr(at);
-    const auto digits
-        = static_cast<std::size_t>(std::find_if_not(rest.begin(), rest.end(), is_digit) - rest.begin());
+    const std::string_view rest = head.substr(at);
+    unsigned long value = 0;
+    const std::size_t digits = decimal(rest, value, most);
     if (digits == 0 || digits == rest.size() || !is_space(rest[digits])) {
         return false;
     }
-    unsigned long value = 0;
-    rest = rest.substr(0, digits);
-    take_number(rest, value, most);
     at += digits;
     return value != 0 && value <= most;
 }
@@ -643,17 +644,27 @@ std::optional<palette_kind> text_layout(std::string_view text, bool whole)
     return std::nullopt;
 }
 
+// The first line, which must be the magic word alone.
+bool take_magic_line(lines& in, std::string_view magic, parsed_palette& p)
+{
+    std::string_view line;
+    if (!in.next(line) || trimmed(line) != magic) {
+        fail(p, 1, line, "expected " + std::string(magic) + " on the first line, found " + found_line(line));
+        return false;
+    }
+    return true;
+}
+
 // "GIMP Palette", then optional Name: and Columns: lines, # comments, and a
 // colour a line, each optionally followed by its name.
 parsed_palette parse_gimp(std::string_view text)
 {
     parsed_palette p;
     lines in(text);
-    std::string_view line;
-    if (!in.next(line) || trimmed(line) != gimp_magic) {
-        fail(p, 1, line, "expected GIMP Palette on the first line, found " + found_line(line));
+    if (!take_magic_line(in, gimp_magic, p)) {
         return p;
     }
+    std::string_view line;
     while (in.next(line)) {
         std::string_view t = trimmed(line);
         if (t.empty() || t.front() == '#' || t.substr(0, 5) == "Name:" || t.substr(0, 8) == "Columns:") {
@@ -672,11 +683,10 @@ parsed_palette parse_jasc(std::string_view text)
 {
     parsed_palette p;
     lines in(text);
-    std::string_view line;
-    if (!in.next(line) || trimmed(line) != jasc_magic) {
-        fail(p, 1, line, "expected JASC-PAL on the first line, found " + found_line(line));
+    if (!take_magic_line(in, jasc_magic, p)) {
         return p;
     }
+    std::string_view line;
     if (!in.next(line)) {
         fail(p, 2, {}, "expected the version 0100 on the second line, found the end of the file");
         return p;

@@ -1,7 +1,6 @@
 // palramp-import: a palette file of any kind that the reader knows, written
 // as the bytes that palramp reads from palramp.raw.
 
-#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -40,27 +39,10 @@ constexpr int status_failed = 1;
 constexpr int status_usage = 2;
 constexpr unsigned most_6_bit = 63;
 
-// The kinds that --format may name. kind_of_name() turns a name back into its
-// kind only for the kinds that the reader can be told to read.
-std::vector<palramp::palette_kind> formats()
-{
-    using palramp::palette_kind;
-    constexpr std::array<palette_kind, 10> kinds{palette_kind::raw, palette_kind::gimp, palette_kind::jasc,
-        palette_kind::hex, palette_kind::lines, palette_kind::table, palette_kind::riff, palette_kind::png,
-        palette_kind::gif, palette_kind::bmp};
-    std::vector<palette_kind> known;
-    for (const palette_kind k : kinds) {
-        if (palramp::kind_of_name(palramp::kind_name(k)) == k) {
-            known.push_back(k);
-        }
-    }
-    return known;
-}
-
 std::string format_list()
 {
     std::string list;
-    for (const palramp::palette_kind k : formats()) {
+    for (const palramp::palette_kind k : palramp::readable_kinds) {
         list += (list.empty() ? "" : ", ") + std::string(palramp::kind_name(k));
     }
     return list;
