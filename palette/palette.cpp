@@ -126,6 +126,12 @@ palette_kind identify(std::string_view head, std::uint64_t size)
     return detect(head, size).kind;
 }
 
+bool raw_whatever_follows(std::string_view head, std::uint64_t size)
+{
+    return detect(head, size).kind == palette_kind::raw
+        && (head.size() == size || !reading::text_bytes(reading::without_bom(head)));
+}
+
 const char* kind_name(palette_kind kind)
 {
     return names_of(kind).name;

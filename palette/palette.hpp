@@ -51,6 +51,12 @@ inline constexpr std::size_t table_size = 772;
 // for anything else unless their start truly is one.
 palette_kind identify(std::string_view head, std::uint64_t size);
 
+// Whether a file of `size` bytes that starts with head is raw bytes whatever
+// the rest of it holds: no kind but raw starts so, and head holds a byte that
+// no text has, or is the whole file. A reader that holds only the head may
+// then stream the file; any other file must be read whole to be told.
+bool raw_whatever_follows(std::string_view head, std::uint64_t size);
+
 // The kinds that a file can be read as, as --format and FORMAT name them.
 inline constexpr std::array<palette_kind, 10> readable_kinds{palette_kind::raw, palette_kind::gimp,
     palette_kind::jasc, palette_kind::hex, palette_kind::lines, palette_kind::table, palette_kind::riff,

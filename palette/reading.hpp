@@ -17,6 +17,9 @@ std::string_view without_bom(std::string_view text);
 
 bool is_blank(char c);
 
+// The bytes of text: no control characters but tabs and line ends.
+bool text_bytes(std::string_view text);
+
 // Without blanks around it, nor the CR of a CR LF.
 std::string_view trimmed(std::string_view s);
 

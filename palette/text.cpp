@@ -49,16 +49,6 @@ bool starts_with_line(std::string_view text, std::string_view magic)
     return trimmed(rest.substr(0, rest.find('\n'))).empty();
 }
 
-// The bytes of text: no control characters but tabs and line ends.
-bool text_bytes(std::string_view text)
-{
-    constexpr unsigned delete_character = 0x7F;
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return (b >= ' ' && b != delete_character) || c == '\t' || c == '\n' || c == '\r';
-    });
-}
-
 // The length of the UTF-8 character that s starts with, or 0 when it starts
 // with none. A character that s ends inside of is given its whole length.
 std::size_t utf8_length(std::string_view s)
@@ -533,6 +523,15 @@ std::string_view without_bom(std::string_view text)
         text.remove_prefix(utf8_bom.size());
     }
     return text;
+}
+
+bool text_bytes(std::string_view text)
+{
+    constexpr unsigned delete_character = 0x7F;
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b >= ' ' && b != delete_character) || c == '\t' || c == '\n' || c == '\r';
+    });
 }
 
 bool is_blank(char c)
