@@ -6,10 +6,13 @@
 // read does; and the colours it reads, written out again in each text
 // format, must be read back the same and told as that format.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,10 +32,25 @@ void check(bool holds)
     }
 }
 
+// A running index is told by the first two colours; where the index could
+// be a colour's red and every blue an opacity, or the colours greys with a
+// fourth value, the reader refuses to choose, so those are written without.
+bool with_index(const std::vector<unsigned char>& bytes)
+{
+    bool all_blue = true;
+    bool index_grey = true;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        all_blue = all_blue && bytes[i + 2] == 255;
+        index_grey = index_grey && bytes[i] == i / 3 && bytes[i + 1] == i / 3;
+    }
+    return bytes.size() >= 6 && !all_blue && !index_grey;
+}
+
 std::string written_as(palette_kind kind, const std::vector<unsigned char>& bytes)
 {
     std::string text;
     const std::size_t colours = bytes.size() / 3;
+    const bool indexed = kind == palette_kind::lines && with_index(bytes);
     if (kind == palette_kind::gimp) {
         text = "GIMP Palette\nName: fuzz\n# colours\n";
     } else if (kind == palette_kind::jasc) {
@@ -49,10 +67,11 @@ std::string written_as(palette_kind kind, const std::vector<unsigned char>& byte
                 line, sizeof line, "#%02x%02X%02x ; %zu\n", bytes[i], bytes[i + 1], bytes[i + 2], i);
         } else if (kind == palette_kind::gimp) {
             std::snprintf(line, sizeof line, "%3u %3u\t%u name\r\n", bytes[i], bytes[i + 1], bytes[i + 2]);
-        } else if (kind == palette_kind::lines && colours >= 2) {
-            // A running index is told by the first two colours.
+        } else if (indexed) {
             std::snprintf(
                 line, sizeof line, "%zu %u, %u, %u colour\n", i / 3, bytes[i], bytes[i + 1], bytes[i + 2]);
+        } else if (kind == palette_kind::lines) {
+            std::snprintf(line, sizeof line, "%u %u %u\r", bytes[i], bytes[i + 1], bytes[i + 2]);
         } else {
             std::snprintf(line, sizeof line, "%u %u %u\r\n", bytes[i], bytes[i + 1], bytes[i + 2]);
         }
@@ -97,9 +116,13 @@ void check_read(const palramp::palette_read& r, std::string_view in)
 
 void check_written_back(const std::vector<unsigned char>& read)
 {
-    // Raw bytes may end in a short colour, which no text format can write.
+    // Raw bytes may end in a short colour, which no text format can write. A
+    // few dozen colours show every way of writing them; thousands would only
+    // slow each run, and so the search.
+    constexpr std::size_t most_colours = 64;
+    const std::size_t colours = std::min(read.size() / 3, most_colours);
     const std::vector<unsigned char> bytes(
-        read.begin(), read.begin() + static_cast<std::ptrdiff_t>(read.size() / 3 * 3));
+        read.begin(), read.begin() + static_cast<std::ptrdiff_t>(colours * 3));
     for (const palette_kind kind :
         {palette_kind::gimp, palette_kind::jasc, palette_kind::hex, palette_kind::lines}) {
         // JASC declares a count of at least one colour, and lines must have one.
@@ -107,7 +130,10 @@ void check_written_back(const std::vector<unsigned char>& read)
             continue;
         }
         const std::string text = written_as(kind, bytes);
-        const palramp::palette_read again = palramp::read_palette(text);
+        // In a buffer of its own size, as libFuzzer hands over its input.
+        const std::unique_ptr<char[]> exact(new char[text.size()]);
+        std::memcpy(exact.get(), text.data(), text.size());
+        const palramp::palette_read again = palramp::read_palette({exact.get(), text.size()});
         check(again.ok && again.kind == kind && again.bytes == bytes);
     }
 }
@@ -119,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view in(reinterpret_cast<const char*>(data), size);
     const palette_kind kind = palramp::identify(in.substr(0, palramp::head_size), size);
     if (kind == palette_kind::table) {
-        check(palramp::table_bytes(in) <= 768);
+        check(palramp::reading::table_bytes(in) <= 768);
     }
 
     const palramp::palette_read found = palramp::read_palette(in);
@@ -127,6 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(size > palramp::head_size || found.kind == kind);
     // A layout without a magic word is told only by parsing as one.
     check(found.ok || (found.kind != palette_kind::lines && found.kind != palette_kind::raw));
+    // A reader that streams raw bytes from the head alone streams only these.
+    if (palramp::raw_whatever_follows(in.substr(0, palramp::head_size), size)) {
+        check(found.kind == palette_kind::raw);
+    }
     if (found.kind == palette_kind::raw) {
         check(found.bytes.size() >= size && found.bytes.size() < size + 3
             && std::string_view(reinterpret_cast<const char*>(found.bytes.data()), size) == in);

@@ -20,13 +20,6 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr unsigned most_byte = 255;
-
-unsigned byte_at(std::string_view s, std::size_t at)
-{
-    return static_cast<unsigned char>(s[at]);
-}
-
 std::uint32_t big_endian32(std::string_view s, std::size_t at)
 {
     return static_cast<std::uint32_t>(byte_at(s, at)) << 24U | byte_at(s, at + 1) << 16U
@@ -64,7 +57,7 @@ std::string hex_number(unsigned value, std::size_t digits)
     return "0x" + s;
 }
 
-palette_read failed(palette_kind kind, std::string what, std::string error)
+palette_read refusal(palette_kind kind, std::string what, std::string error)
 {
     palette_read r;
     r.kind = kind;
@@ -73,10 +66,16 @@ palette_read failed(palette_kind kind, std::string what, std::string error)
     return r;
 }
 
+// A file of this kind refused before it shows more of what it is.
+palette_read refusal(palette_kind kind, std::string error)
+{
+    return refusal(kind, kind_what(kind), std::move(error));
+}
+
 palette_read image(std::string what)
 {
     std::string error = what + " holds no palette: save it as an indexed (8-bit) PNG, or export its palette";
-    return failed(palette_kind::image, std::move(what), std::move(error));
+    return refusal(palette_kind::image, std::move(what), std::move(error));
 }
 
 found as_found(const palette_read& r)
@@ -168,6 +167,7 @@ std::string take_chunk(std::string_view file, std::size_t& at, png_chunk& chunk)
     return {};
 }
 
+constexpr const char* indexed_png_what = "an indexed PNG";
 constexpr std::size_t ihdr_size = 13;
 constexpr std::size_t ihdr_depth_at = 8;
 constexpr std::size_t ihdr_colour_type_at = 9;
@@ -210,21 +210,29 @@ std::optional<std::string> png_without_palette(unsigned colour_type)
     }
 }
 
-constexpr std::size_t most_plte = std::size_t{256} * 3;
-
-palette_read plte_colours(std::string_view plte)
+// The colours of a PLTE chunk, which can hold no more than the bit depth
+// can index: a longer one is no table that any pixel was drawn with.
+palette_read plte_colours(std::string_view plte, unsigned depth)
 {
-    if (plte.empty() || plte.size() > most_plte || plte.size() % 3 != 0) {
-        return failed(palette_kind::png, "an indexed PNG",
+    const std::size_t most = std::size_t{1} << depth;
+    if (plte.empty() || plte.size() % record_size != 0) {
+        return refusal(palette_kind::png, indexed_png_what,
             "the PLTE chunk holds " + std::to_string(plte.size())
-                + " bytes, not 1 to 256 colours of 3 bytes: the file is damaged");
+                + " bytes, not a whole number of colours of 3 bytes: the file is damaged");
     }
-    return colours(palette_kind::png, "an indexed PNG", plte, 3, {0, 1, 2});
+    if (plte.size() / record_size > most) {
+        return refusal(palette_kind::png, indexed_png_what,
+            "the PLTE chunk holds " + std::to_string(plte.size() / record_size) + " colours, more than the "
+                + std::to_string(most) + " that " + std::to_string(depth)
+                + " bits a pixel can index: the file is damaged");
+    }
+    return colours(palette_kind::png, indexed_png_what, plte, record_size, {0, 1, 2});
 }
 
 // ---- GIF
 
-constexpr std::size_t gif_screen_end = 13; // the signature and the logical screen descriptor
+constexpr std::size_t gif_signature_size = 6; // GIF87a or GIF89a
+constexpr std::size_t gif_screen_end = 13;    // the signature and the logical screen descriptor
 constexpr std::size_t gif_image_descriptor = 10;
 constexpr unsigned gif_table_flag = 0x80;
 
@@ -233,7 +241,7 @@ palette_read gif_table(std::string_view file, std::size_t at, unsigned packed, c
 {
     const std::size_t size = std::size_t{3} << ((packed & 7U) + 1U);
     if (file.size() - at < size) {
-        return failed(palette_kind::gif, "a GIF image",
+        return refusal(palette_kind::gif,
             "the GIF ends inside its " + what + " of " + std::to_string(size / 3) + " colours");
     }
     return colours(palette_kind::gif, "a GIF's " + what, file.substr(at, size), 3, {0, 1, 2});
@@ -265,29 +273,28 @@ palette_read gif_local_table(std::string_view file)
         if (block == 0x21) {
             at += 2;
             if (at > file.size() || !skip_sub_blocks(file, at)) {
-                return failed(palette_kind::gif, "a GIF image", "the GIF ends inside an extension block");
+                return refusal(palette_kind::gif, "the GIF ends inside an extension block");
             }
         } else if (block == 0x2C) {
             if (file.size() - at < gif_image_descriptor) {
-                return failed(
-                    palette_kind::gif, "a GIF image", "the GIF ends inside its first image descriptor");
+                return refusal(palette_kind::gif, "the GIF ends inside its first image descriptor");
             }
             const unsigned packed = byte_at(file, at + gif_image_descriptor - 1);
             if ((packed & gif_table_flag) == 0) {
-                return failed(palette_kind::gif, "a GIF image",
+                return refusal(palette_kind::gif,
                     "the GIF has no colour table: neither a global one nor one for its first image");
             }
             return gif_table(file, at + gif_image_descriptor, packed, "first local colour table");
         } else if (block == 0x3B) {
-            return failed(palette_kind::gif, "a GIF image",
+            return refusal(palette_kind::gif,
                 "the GIF ends (its trailer) before any image, and has no global colour table");
         } else {
-            return failed(palette_kind::gif, "a GIF image",
+            return refusal(palette_kind::gif,
                 "the GIF has a block of the unknown type " + hex_number(block, 2) + " at byte "
                     + std::to_string(at) + ", before any image: the file is damaged");
         }
     }
-    return failed(palette_kind::gif, "a GIF image", "the GIF ends before its first image");
+    return refusal(palette_kind::gif, "the GIF ends before its first image");
 }
 
 // ---- BMP
@@ -341,6 +348,13 @@ std::optional<std::string> bmp_without_palette(std::string_view head, std::uint3
     return std::nullopt;
 }
 
+// OS/2's first header has entries of blue, green and red; every later one
+// adds a byte after them.
+std::size_t bmp_entry_size(std::uint32_t info)
+{
+    return info == os2_header ? 3 : 4;
+}
+
 std::string bmp_what(unsigned bits)
 {
     return (bits == 8 ? "an " : "a ") + std::to_string(bits) + "-bit BMP";
@@ -353,7 +367,7 @@ std::size_t bmp_count(
     std::string_view file, std::uint32_t info, unsigned bits, std::size_t table_at, std::string& error)
 {
     const std::size_t most = std::size_t{1} << bits;
-    const std::size_t entry = info == os2_header ? 3 : 4;
+    const std::size_t entry = bmp_entry_size(info);
     const std::uint32_t pixels_at = little_endian32(file, 10);
     if (info < with_colours_used) {
         if (pixels_at >= table_at + entry && pixels_at < table_at + most * entry) {
@@ -396,25 +410,26 @@ bool is_riff(std::string_view head, std::string_view form)
 palette_read riff_data(std::string_view data)
 {
     if (data.size() < 4) {
-        return failed(palette_kind::riff, "a RIFF palette",
+        return refusal(palette_kind::riff,
             "the data chunk holds " + std::to_string(data.size())
                 + " bytes, too few for a version and a count");
     }
     const unsigned version = little_endian16(data, 0);
     if (version != riff_palette_version) {
-        return failed(palette_kind::riff, "a RIFF palette",
+        return refusal(palette_kind::riff,
             "the data chunk gives the version " + hex_number(version, 4) + ", not 0x0300");
     }
     const std::size_t count = little_endian16(data, 2);
     if (count == 0) {
-        return failed(palette_kind::riff, "a RIFF palette", "the data chunk gives a count of 0 colours");
+        return refusal(palette_kind::riff, "the data chunk gives a count of 0 colours");
     }
     if ((data.size() - 4) / 4 < count) {
-        return failed(palette_kind::riff, "a RIFF palette",
+        return refusal(palette_kind::riff,
             "the data chunk gives " + std::to_string(count) + " colours, but holds only "
                 + std::to_string((data.size() - 4) / 4));
     }
-    return colours(palette_kind::riff, "a RIFF palette", data.substr(4, count * 4), 4, {0, 1, 2});
+    return colours(
+        palette_kind::riff, kind_what(palette_kind::riff), data.substr(4, count * 4), 4, {0, 1, 2});
 }
 
 // ---- Colour tables
@@ -514,6 +529,68 @@ std::optional<found> image_signature(std::string_view head, std::uint64_t size)
     return as_found(image(*what));
 }
 
+// ---- Files cut short inside their signature
+
+// Four bytes of a signature are too many for raw colours to start with by
+// chance, and a whole file that holds no more is that kind cut short.
+constexpr std::size_t least_signature = 4;
+
+struct signature {
+    palette_kind kind;
+    std::string_view start; // its fixed bytes
+    std::size_t header;     // the bytes that tell the kind
+    const char* name;
+};
+
+constexpr std::array<signature, 3> signatures{{
+    {palette_kind::png, png_signature, png_signature.size(), "a PNG"},
+    {palette_kind::gif, "GIF8", gif_signature_size, "a GIF"},
+    {palette_kind::riff, "RIFF", riff_header, "a RIFF file"},
+}};
+
+// A BMP's "BM" is too short to tell alone: with the file size after it,
+// larger than the file, and the reserved bytes, zero.
+bool bmp_cut_short(std::string_view file)
+{
+    constexpr std::size_t reserved_end = 10;
+    constexpr std::uint32_t least_bmp = bmp_file_header + os2_header;
+    if (!starts_with(file, "BM") || file.size() < reserved_end || file.size() >= bmp_file_header + 4) {
+        return false;
+    }
+    const std::uint32_t declared = little_endian32(file, 2);
+    return declared >= least_bmp && declared > file.size() && little_endian32(file, 6) == 0;
+}
+
+// Why the whole file is `kind` cut short inside its signature, or nothing.
+std::optional<std::string> cut_short(std::string_view file, palette_kind kind)
+{
+    const std::string after = " cut short after " + std::to_string(file.size()) + " bytes";
+    if (kind == palette_kind::bmp && bmp_cut_short(file)) {
+        return "a BMP" + after;
+    }
+    if (file.size() < least_signature) {
+        return std::nullopt;
+    }
+    for (const signature& s : signatures) {
+        const std::size_t fixed = std::min(s.start.size(), file.size());
+        if (s.kind == kind && file.size() < s.header && file.substr(0, fixed) == s.start.substr(0, fixed)) {
+            return s.name + after;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<palette_kind> cut_short_kind(std::string_view file)
+{
+    for (const palette_kind kind :
+        {palette_kind::png, palette_kind::gif, palette_kind::bmp, palette_kind::riff}) {
+        if (cut_short(file, kind)) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<found> binary_kind(std::string_view head, std::uint64_t size)
@@ -540,6 +617,11 @@ std::optional<found> binary_kind(std::string_view head, std::uint64_t size)
     if (is_riff(head, "PAL ")) {
         return found{palette_kind::riff, "", ""};
     }
+    if (head.size() == size) {
+        if (const auto kind = cut_short_kind(head)) {
+            return found{*kind, "", ""};
+        }
+    }
     return image_signature(head, size);
 }
 
@@ -550,15 +632,17 @@ bool is_table(std::string_view head, std::uint64_t size)
 
 palette_read read_png(std::string_view file)
 {
+    if (auto why = cut_short(file, palette_kind::png)) {
+        return refusal(palette_kind::png, std::move(*why));
+    }
     if (!starts_with(file, png_signature)) {
-        return failed(
-            palette_kind::png, "a PNG image", "not a PNG: it does not start with the PNG signature");
+        return refusal(palette_kind::png, "not a PNG: it does not start with the PNG signature");
     }
     std::size_t at = png_signature.size();
     png_chunk chunk;
     std::string error = take_ihdr(file, at, chunk);
     if (!error.empty()) {
-        return failed(palette_kind::png, "a PNG image", std::move(error));
+        return refusal(palette_kind::png, std::move(error));
     }
     const unsigned colour_type = byte_at(chunk.data, ihdr_colour_type_at);
     const unsigned depth = byte_at(chunk.data, ihdr_depth_at);
@@ -566,38 +650,54 @@ palette_read read_png(std::string_view file)
         return image(*what);
     }
     if (colour_type != png_indexed) {
-        return failed(palette_kind::png, "a PNG image",
+        return refusal(palette_kind::png,
             "the IHDR chunk gives the colour type " + std::to_string(colour_type)
                 + ", which PNG does not have");
     }
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8) {
-        return failed(palette_kind::png, "an indexed PNG",
+        return refusal(palette_kind::png, indexed_png_what,
             "the IHDR chunk gives " + std::to_string(depth)
                 + " bits a pixel, which an indexed PNG does not have");
     }
-    for (;;) {
+    std::optional<std::string_view> plte;
+    // The chunks up to the pixels: a second PLTE among them, or a damaged
+    // chunk, makes the table as doubtful as the file.
+    while (!plte || at < file.size()) {
         error = take_chunk(file, at, chunk);
         if (!error.empty()) {
-            return failed(palette_kind::png, "an indexed PNG", std::move(error));
-        }
-        if (chunk.type == "PLTE") {
-            return plte_colours(chunk.data);
+            return refusal(palette_kind::png, indexed_png_what, std::move(error));
         }
         if (chunk.type == "IDAT" || chunk.type == "IEND") {
-            return failed(palette_kind::png, "an indexed PNG",
+            if (plte) {
+                break;
+            }
+            return refusal(palette_kind::png, indexed_png_what,
                 "the indexed PNG has no PLTE chunk before its " + std::string(chunk.type)
                     + " chunk: the file is damaged");
         }
+        if (chunk.type == "PLTE") {
+            if (plte) {
+                return refusal(palette_kind::png, indexed_png_what,
+                    "the indexed PNG has a second PLTE chunk, at byte "
+                        + std::to_string(at - chunk.data.size() - png_chunk_overhead)
+                        + ": the file is damaged");
+            }
+            plte = chunk.data;
+        }
     }
+    return plte_colours(*plte, depth);
 }
 
 palette_read read_gif(std::string_view file)
 {
+    if (auto why = cut_short(file, palette_kind::gif)) {
+        return refusal(palette_kind::gif, std::move(*why));
+    }
     if (!starts_with(file, "GIF87a") && !starts_with(file, "GIF89a")) {
-        return failed(palette_kind::gif, "a GIF image", "not a GIF: it does not start with GIF87a or GIF89a");
+        return refusal(palette_kind::gif, "not a GIF: it does not start with GIF87a or GIF89a");
     }
     if (file.size() < gif_screen_end) {
-        return failed(palette_kind::gif, "a GIF image", "the GIF ends inside its logical screen descriptor");
+        return refusal(palette_kind::gif, "the GIF ends inside its logical screen descriptor");
     }
     const unsigned packed = byte_at(file, 10);
     if ((packed & gif_table_flag) != 0) {
@@ -608,9 +708,12 @@ palette_read read_gif(std::string_view file)
 
 palette_read read_bmp(std::string_view file)
 {
+    if (auto why = cut_short(file, palette_kind::bmp)) {
+        return refusal(palette_kind::bmp, std::move(*why));
+    }
     const auto info = bmp_info_size(file);
     if (!info) {
-        return failed(palette_kind::bmp, "a BMP image",
+        return refusal(palette_kind::bmp,
             "not a BMP: it does not start with BM and the size of a BMP header (12, 16, 40, 52, 56, 64, 108 "
             "or 124)");
     }
@@ -621,21 +724,21 @@ palette_read read_bmp(std::string_view file)
     const std::size_t bits_at = bmp_bits_offset(*info);
     const std::size_t table_at = bmp_file_header + *info;
     if (file.size() < table_at) {
-        return failed(palette_kind::bmp, "a BMP image", "the BMP ends inside its header");
+        return refusal(palette_kind::bmp, "the BMP ends inside its header");
     }
     const unsigned bits = little_endian16(file, bits_at);
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8) {
-        return failed(palette_kind::bmp, "a BMP image",
+        return refusal(palette_kind::bmp,
             "the header gives " + std::to_string(bits) + " bits a pixel, which a BMP does not have");
     }
     std::string error;
     const std::size_t count = bmp_count(file, *info, bits, table_at, error);
     if (!error.empty()) {
-        return failed(palette_kind::bmp, bmp_what(bits), std::move(error));
+        return refusal(palette_kind::bmp, bmp_what(bits), std::move(error));
     }
-    const std::size_t entry = *info == os2_header ? 3 : 4;
+    const std::size_t entry = bmp_entry_size(*info);
     if ((file.size() - table_at) / entry < count) {
-        return failed(palette_kind::bmp, bmp_what(bits),
+        return refusal(palette_kind::bmp, bmp_what(bits),
             "the BMP ends inside its colour table of " + std::to_string(count) + " colours");
     }
     return colours(palette_kind::bmp, bmp_what(bits), file.substr(table_at, count * entry), entry, {2, 1, 0});
@@ -643,9 +746,11 @@ palette_read read_bmp(std::string_view file)
 
 palette_read read_riff(std::string_view file)
 {
+    if (auto why = cut_short(file, palette_kind::riff)) {
+        return refusal(palette_kind::riff, std::move(*why));
+    }
     if (!is_riff(file, "PAL ")) {
-        return failed(
-            palette_kind::riff, "a RIFF palette", "not a RIFF palette: it does not start with RIFF and PAL");
+        return refusal(palette_kind::riff, "not a RIFF palette: it does not start with RIFF and PAL");
     }
     // A RIFF size past the file's end is taken as the file's end: the data
     // chunk is then checked against what is there.
@@ -653,7 +758,7 @@ palette_read read_riff(std::string_view file)
     const std::size_t end
         = static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{riff_size} + 8, file.size()));
     if (end < riff_header) {
-        return failed(palette_kind::riff, "a RIFF palette",
+        return refusal(palette_kind::riff,
             "the RIFF header gives a size of " + std::to_string(riff_size) + " bytes, too few for PAL");
     }
     std::size_t at = riff_header;
@@ -662,7 +767,7 @@ palette_read read_riff(std::string_view file)
         const std::uint32_t size = little_endian32(file, at + 4);
         at += riff_chunk_header;
         if (size > end - at) {
-            return failed(palette_kind::riff, "a RIFF palette",
+            return refusal(palette_kind::riff,
                 "the " + quoted(id) + " chunk is cut short: it gives " + std::to_string(size) + " bytes, and "
                     + std::to_string(end - at) + " are left");
         }
@@ -672,30 +777,26 @@ palette_read read_riff(std::string_view file)
         at += size;
         at += std::min<std::size_t>(size & 1U, end - at); // chunks are padded to an even size
     }
-    return failed(palette_kind::riff, "a RIFF palette", "the RIFF palette has no data chunk");
+    return refusal(palette_kind::riff, "the RIFF palette has no data chunk");
 }
 
 palette_read read_table(std::string_view file)
 {
     if (file.size() != table_size) {
-        return failed(palette_kind::table, "a colour table with a trailer",
+        return refusal(palette_kind::table,
             "not a colour table: one is 772 bytes, and this file has " + std::to_string(file.size()));
     }
     std::string error = table_error(file);
     if (!error.empty()) {
-        return failed(palette_kind::table, "a colour table with a trailer", std::move(error));
+        return refusal(palette_kind::table, std::move(error));
     }
-    return colours(palette_kind::table, "a colour table with a trailer", file.substr(0, table_bytes(file)), 3,
-        {0, 1, 2});
+    return colours(
+        palette_kind::table, kind_what(palette_kind::table), file.substr(0, table_bytes(file)), 3, {0, 1, 2});
 }
-
-} // namespace palramp::reading
-
-namespace palramp {
 
 std::size_t table_bytes(std::string_view table)
 {
-    return std::size_t{reading::big_endian16(table, reading::table_count_at)} * record_size;
+    return std::size_t{big_endian16(table, table_count_at)} * record_size;
 }
 
-} // namespace palramp
+} // namespace palramp::reading

@@ -9,6 +9,7 @@ namespace palramp {
 namespace {
 
 using reading::found;
+using reading::kind_what;
 
 // Binary signatures first, whose bytes no text has; then the text with a
 // magic word; then the colour table, whose trailer no text has either; then
@@ -57,14 +58,9 @@ const kind_names& names_of(palette_kind kind)
     return names.at(static_cast<std::size_t>(kind));
 }
 
-const char* kind_what(palette_kind kind)
-{
-    return names_of(kind).what;
-}
-
 palette_read from_text(palette_kind kind, std::string_view file)
 {
-    parsed_palette p = parse_text_palette(kind, file);
+    reading::parsed_palette p = reading::parse_text(kind, file);
     palette_read r;
     r.kind = kind;
     r.what = kind_what(kind);
@@ -121,6 +117,33 @@ palette_read read_as(palette_kind kind, std::string_view file)
 
 } // namespace
 
+const char* reading::kind_what(palette_kind kind)
+{
+    return names_of(kind).what;
+}
+
+reading::parsed_palette reading::parse_text(palette_kind kind, std::string_view text)
+{
+    text = reading::without_bom(text);
+    switch (kind) {
+    case palette_kind::gimp:
+        return reading::parse_gimp(text);
+    case palette_kind::jasc:
+        return reading::parse_jasc(text);
+    case palette_kind::hex:
+        return reading::parse_hex(text);
+    case palette_kind::lines:
+        return reading::parse_lines(text);
+    case palette_kind::text:
+        return reading::no_layout(text);
+    default:
+        break;
+    }
+    reading::parsed_palette p;
+    reading::set_line_error(p, 1, {}, std::string("not a text palette but ") + kind_name(kind));
+    return p;
+}
+
 palette_kind identify(std::string_view head, std::uint64_t size)
 {
     return detect(head, size).kind;
@@ -145,28 +168,6 @@ std::optional<palette_kind> kind_of_name(std::string_view name)
         }
     }
     return std::nullopt;
-}
-
-parsed_palette parse_text_palette(palette_kind kind, std::string_view text)
-{
-    text = reading::without_bom(text);
-    switch (kind) {
-    case palette_kind::gimp:
-        return reading::parse_gimp(text);
-    case palette_kind::jasc:
-        return reading::parse_jasc(text);
-    case palette_kind::hex:
-        return reading::parse_hex(text);
-    case palette_kind::lines:
-        return reading::parse_lines(text);
-    case palette_kind::text:
-        return reading::no_layout(text);
-    default:
-        break;
-    }
-    parsed_palette p;
-    reading::fail(p, 1, {}, std::string("not a text palette but ") + kind_name(kind));
-    return p;
 }
 
 unsigned bits_used(const unsigned char* bytes, std::size_t size)

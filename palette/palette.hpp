@@ -70,21 +70,6 @@ const char* kind_name(palette_kind kind);
 // kinds that can be read (not "text" or "image").
 std::optional<palette_kind> kind_of_name(std::string_view name);
 
-// The bytes in use of a colour table: its count of records.
-std::size_t table_bytes(std::string_view table);
-
-struct parsed_palette {
-    std::vector<unsigned char> bytes; // three per colour: red, green, blue
-    std::size_t error_line = 0;       // 1 for the first line; 0 when it parsed
-    std::string error;                // what is wrong on that line
-    std::string line_text;            // that line as found (trimmed, shortened, printable)
-};
-
-// The colours of a text palette of this kind: gimp, jasc, hex or lines. For
-// kind text it gives the error that read_palette() gives: the first line
-// that fits no layout, and why. On an error the bytes are those read before it.
-parsed_palette parse_text_palette(palette_kind kind, std::string_view text);
-
 // The bits set in any of the bytes.
 unsigned bits_used(const unsigned char* bytes, std::size_t size);
 

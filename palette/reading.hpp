@@ -8,10 +8,37 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "palette.hpp"
 
 namespace palramp::reading {
+
+inline constexpr unsigned most_byte = 255;
+
+inline unsigned byte_at(std::string_view s, std::size_t at)
+{
+    return static_cast<unsigned char>(s[at]);
+}
+
+// What a kind is called in a message when the file says no more: "a GIMP
+// palette", "a PNG image".
+const char* kind_what(palette_kind kind);
+
+struct parsed_palette {
+    std::vector<unsigned char> bytes; // three per colour: red, green, blue
+    std::size_t error_line = 0;       // 1 for the first line; 0 when it parsed
+    std::string error;                // what is wrong on that line
+    std::string line_text;            // that line as found (trimmed, shortened, printable)
+};
+
+// The colours of a text palette of this kind: gimp, jasc, hex or lines. For
+// kind text it gives the error that read_palette() gives: the first line
+// that fits no layout, and why. On an error the bytes are those read before it.
+parsed_palette parse_text(palette_kind kind, std::string_view text);
+
+// The bytes in use of a colour table: its count of records.
+std::size_t table_bytes(std::string_view table);
 
 std::string_view without_bom(std::string_view text);
 
@@ -20,17 +47,24 @@ bool is_blank(char c);
 // The bytes of text: no control characters but tabs and line ends.
 bool text_bytes(std::string_view text);
 
-// Without blanks around it, nor the CR of a CR LF.
+// Without blanks around it.
 std::string_view trimmed(std::string_view s);
 
 // A line as a message shows it: at most 40 bytes, whole UTF-8 characters,
-// a ? for each byte that would not print.
+// a tab as a space and a ? for each other byte that would not print.
 std::string shown(std::string_view line);
 
 // shown(), in double quotes.
 std::string quoted(std::string_view line);
 
-// Lines end in LF or CR LF; the last one may end without either.
+// Where the first line of text ends: at a LF, a CR LF or a CR alone, as
+// editors of every system save them; npos when it does not end.
+std::size_t line_end(std::string_view text);
+
+// The first line of text, without its line end.
+std::string_view first_line(std::string_view text);
+
+// The lines of text; the last one may end without a line end.
 class lines {
 public:
     explicit lines(std::string_view text)
@@ -42,9 +76,13 @@ public:
         if (rest_.empty()) {
             return false;
         }
-        const std::size_t end = rest_.find('\n');
+        const std::size_t end = line_end(rest_);
         line = rest_.substr(0, end);
-        rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+        std::size_t past = end == std::string_view::npos ? rest_.size() : end + 1;
+        if (past < rest_.size() && rest_[end] == '\r' && rest_[past] == '\n') {
+            ++past;
+        }
+        rest_.remove_prefix(past);
         ++number_;
         return true;
     }
@@ -56,7 +94,7 @@ private:
 };
 
 // Sets p's error about line `number`, whose text is `line`.
-void fail(parsed_palette& p, std::size_t number, std::string_view line, std::string error);
+void set_line_error(parsed_palette& p, std::size_t number, std::string_view line, std::string error);
 
 // What the start of a file shows it to be, before it is read.
 struct found {

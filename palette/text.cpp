@@ -22,17 +22,11 @@ namespace {
 constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
 constexpr std::string_view gimp_magic = "GIMP Palette";
 constexpr std::string_view jasc_magic = "JASC-PAL";
-constexpr unsigned long most_byte = 255;
 // Lines of title or prose before the first colour of lines of R G B values.
 constexpr std::size_t most_title_lines = 8;
 // The largest count or running index read: far past any palette's, and far
 // below any overflow.
 constexpr unsigned long most_count = 1UL << 24U;
-
-unsigned byte_at(std::string_view s, std::size_t at)
-{
-    return static_cast<unsigned char>(s[at]);
-}
 
 bool is_digit(char c)
 {
@@ -46,7 +40,7 @@ bool starts_with_line(std::string_view text, std::string_view magic)
         return false;
     }
     const std::string_view rest = text.substr(magic.size());
-    return trimmed(rest.substr(0, rest.find('\n'))).empty();
+    return trimmed(first_line(rest)).empty();
 }
 
 // The length of the UTF-8 character that s starts with, or 0 when it starts
@@ -113,11 +107,6 @@ bool unsafe_character(std::string_view c)
     return false;
 }
 
-std::string_view first_line(std::string_view text)
-{
-    return text.substr(0, text.find('\n'));
-}
-
 std::string found_line(std::string_view line)
 {
     return quoted(trimmed(line));
@@ -159,12 +148,12 @@ bool take_colour(std::string_view& line, parsed_palette& p, std::size_t number)
     std::array<unsigned long, record_size> c{};
     for (std::size_t i = 0; i < c.size(); ++i) {
         if (!take_number(line, c.at(i))) {
-            fail(p, number, whole,
+            set_line_error(p, number, whole,
                 "expected red, green and blue as three numbers from 0 to 255, found " + quoted(whole));
             return false;
         }
         if (c.at(i) > most_byte) {
-            fail(p, number, whole,
+            set_line_error(p, number, whole,
                 std::string("the ") + component_names.at(i) + " value is more than 255, in " + quoted(whole));
             return false;
         }
@@ -296,27 +285,79 @@ hex_start find_hex_start(std::string_view text)
 // ---- Lines of R G B values
 
 struct numbers {
-    std::array<unsigned long, 4> value{};
-    std::size_t count = 0;
+    std::array<unsigned long, 4> value{}; // the first four, when whole
+    std::size_t count = 0;                // how many numbers the line starts with
+    bool whole = true;                    // none of them with a sign or a fraction
+    bool alone = true;                    // nothing after them
 };
 
-// Up to four numbers that a line starts with, apart by blanks or a comma.
+// The length of the number that s starts with, up to a blank, a comma or
+// the end: digits, perhaps with a sign before them or a fraction after, so
+// that a line of such numbers is seen as one, not taken for a title. 0 when
+// s starts with no number.
+std::size_t number_length(std::string_view s, bool& whole)
+{
+    std::size_t i = 0;
+    whole = true;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        whole = false;
+        ++i;
+    }
+    std::size_t digits = 0;
+    for (; i < s.size() && (is_digit(s[i]) || s[i] == '.'); ++i) {
+        if (s[i] == '.') {
+            whole = false;
+        } else {
+            ++digits;
+        }
+    }
+    if (digits == 0 || (i < s.size() && !is_blank(s[i]) && s[i] != ',')) {
+        return 0;
+    }
+    return i;
+}
+
+// The numbers a line starts with, apart by blanks or a comma.
 numbers leading_numbers(std::string_view s)
 {
     numbers n;
-    while (n.count < n.value.size()) {
-        unsigned long value = 0;
-        const std::size_t digits = decimal(s, value, most_count);
-        if (digits == 0 || (digits < s.size() && !is_blank(s[digits]) && s[digits] != ',')) {
+    for (;;) {
+        bool whole = true;
+        const std::size_t length = number_length(s, whole);
+        if (length == 0) {
             break;
         }
-        n.value.at(n.count++) = value;
-        s = trimmed(s.substr(digits));
+        if (n.count < n.value.size() && whole) {
+            decimal(s, n.value.at(n.count), most_count);
+        }
+        n.whole = n.whole && whole;
+        ++n.count;
+        s = trimmed(s.substr(length));
         if (!s.empty() && s.front() == ',') {
             s = trimmed(s.substr(1));
         }
     }
+    n.alone = s.empty();
     return n;
+}
+
+// Why a line of numbers is no colour, or nothing when it may be one: three
+// whole numbers, perhaps after a running index or before a fourth value.
+std::optional<std::string> not_a_colour(const numbers& n)
+{
+    if (n.count < record_size) {
+        return "expected a colour, as three numbers from 0 to 255, found only " + std::to_string(n.count)
+            + " numbers in ";
+    }
+    if (!n.whole) {
+        return "expected red, green and blue as whole numbers from 0 to 255, without a sign or a fraction, "
+               "in ";
+    }
+    if (n.count > n.value.size()) {
+        return "expected red, green and blue, perhaps after a running index, found " + std::to_string(n.count)
+            + " numbers in ";
+    }
+    return std::nullopt;
 }
 
 bool is_lines_comment(std::string_view s)
@@ -341,7 +382,7 @@ struct lines_fit {
     std::vector<unsigned char> bytes;
 };
 
-void fails(lines_fit& fit, std::size_t number, std::string_view line, std::string why)
+void stop_fit(lines_fit& fit, std::size_t number, std::string_view line, std::string why)
 {
     fit.fail_line = number;
     fit.fail_text = line;
@@ -354,7 +395,8 @@ bool fits(const lines_fit& fit)
 }
 
 // The lines that start with three numbers, after the title; fit fails at the
-// first line that fits neither.
+// first line that fits neither. A line of numbers is never title: two
+// numbers alone, or three or more that are no colour, stop it.
 std::vector<colour_line> colour_lines(std::string_view text, lines_fit& fit)
 {
     std::vector<colour_line> found;
@@ -367,19 +409,23 @@ std::vector<colour_line> colour_lines(std::string_view text, lines_fit& fit)
             continue;
         }
         const numbers n = leading_numbers(t);
-        if (n.count >= record_size) {
+        if (n.count >= record_size || (n.count == 2 && n.alone)) {
+            if (const auto why = not_a_colour(n)) {
+                stop_fit(fit, in.number(), line, *why + quoted(t));
+                break;
+            }
             found.push_back({in.number(), line, n});
         } else if (!found.empty() && !is_lines_comment(t)) {
-            fails(fit, in.number(), line,
+            stop_fit(fit, in.number(), line,
                 "expected a colour, as three numbers from 0 to 255, or a comment, found " + quoted(t));
             break;
         } else if (found.empty() && hex_colour(hex_body(t)) == hex_fit::strong) {
-            fails(fit, in.number(), line,
+            stop_fit(fit, in.number(), line,
                 "expected red, green and blue as three numbers from 0 to 255, found the hex colour "
                     + quoted(t));
             break;
         } else if (found.empty() && !is_lines_comment(t) && ++title_lines > most_title_lines) {
-            fails(fit, in.number(), line,
+            stop_fit(fit, in.number(), line,
                 "expected a colour, as three numbers from 0 to 255, after at most 8 lines of title, found "
                     + quoted(t));
             break;
@@ -394,6 +440,28 @@ bool has_running_index(const std::vector<colour_line>& found)
 {
     return found.size() >= 2 && found[0].values.count == 4 && found[0].values.value[0] <= 1
         && found[1].values.count == 4 && found[1].values.value[0] == found[0].values.value[0] + 1;
+}
+
+// Whether colours read with a running index read as well as red, green and
+// blue before a fourth value, as an opacity is written: fully opaque on
+// every line, or after a grey. Both readings giving the same colours is no
+// doubt.
+bool reads_with_fourth_value(const std::vector<colour_line>& found, const std::vector<unsigned char>& indexed)
+{
+    constexpr unsigned long opaque = 255;
+    std::vector<unsigned char> fourth;
+    bool all_opaque = true;
+    bool all_grey = true;
+    for (const colour_line& c : found) {
+        const auto& v = c.values.value;
+        if (c.values.count != 4 || v[0] > most_byte || v[1] > most_byte || v[2] > most_byte) {
+            return false;
+        }
+        fourth.insert(fourth.end(), v.begin(), v.begin() + record_size);
+        all_opaque = all_opaque && v[3] == opaque;
+        all_grey = all_grey && v[0] == v[1] && v[1] == v[2];
+    }
+    return (all_opaque || all_grey) && fourth != indexed;
 }
 
 lines_fit fit_lines(std::string_view text)
@@ -412,21 +480,30 @@ lines_fit fit_lines(std::string_view text)
         }
         const std::string_view t = trimmed(c.text);
         if (indexed && (c.values.count < 4 || c.values.value[0] != index)) {
-            fails(fit, c.number, c.text,
+            stop_fit(fit, c.number, c.text,
                 "expected the running index " + std::to_string(index) + " before the colour, found "
                     + quoted(t));
-            break;
+            return fit;
         }
         const std::size_t first = indexed ? 1 : 0;
         for (std::size_t i = 0; i < record_size; ++i) {
             if (c.values.value.at(first + i) > most_byte) {
-                fails(fit, c.number, c.text,
+                stop_fit(fit, c.number, c.text,
                     std::string("the ") + component_names.at(i) + " value is more than 255, in " + quoted(t));
                 return fit;
             }
             fit.bytes.push_back(static_cast<unsigned char>(c.values.value.at(first + i)));
         }
         ++index;
+    }
+    if (indexed && fit.fail_line == 0 && reads_with_fourth_value(found, fit.bytes)) {
+        const colour_line& c = found.front();
+        stop_fit(fit, c.number, c.text,
+            "the colours read two ways: as a running index before red, green and blue, or as red, green and "
+            "blue before a fourth value such as an opacity; delete the first column or the fourth to "
+            "choose, as in "
+                + quoted(trimmed(c.text)));
+        fit.bytes.clear();
     }
     return fit;
 }
@@ -539,12 +616,22 @@ bool is_blank(char c)
     return c == ' ' || c == '\t';
 }
 
+std::size_t line_end(std::string_view text)
+{
+    return text.find_first_of("\r\n");
+}
+
+std::string_view first_line(std::string_view text)
+{
+    return text.substr(0, line_end(text));
+}
+
 std::string_view trimmed(std::string_view s)
 {
     while (!s.empty() && is_blank(s.front())) {
         s.remove_prefix(1);
     }
-    while (!s.empty() && (is_blank(s.back()) || s.back() == '\r')) {
+    while (!s.empty() && is_blank(s.back())) {
         s.remove_suffix(1);
     }
     return s;
@@ -563,7 +650,8 @@ std::string shown(std::string_view line)
         }
         const std::string_view c = line.substr(0, length);
         const bool prints = length > 1 ? !unsafe_character(c) : (c[0] >= ' ' && c[0] <= '~');
-        s += whole && prints ? c : std::string_view("?");
+        // A tab parts a GIMP palette's colour from its name; a space shows it.
+        s += c == "\t" ? std::string_view(" ") : whole && prints ? c : std::string_view("?");
         line.remove_prefix(length);
     }
     return s;
@@ -574,7 +662,7 @@ std::string quoted(std::string_view line)
     return "\"" + shown(line) + "\"";
 }
 
-void fail(parsed_palette& p, std::size_t number, std::string_view line, std::string error)
+void set_line_error(parsed_palette& p, std::size_t number, std::string_view line, std::string error)
 {
     p.error_line = number;
     p.line_text = shown(trimmed(line));
@@ -629,7 +717,7 @@ std::optional<palette_kind> text_layout(std::string_view text, bool whole)
         return std::nullopt;
     }
     // Of the start of a file only its whole lines are looked at.
-    const std::string_view seen = whole ? text : text.substr(0, text.rfind('\n') + 1);
+    const std::string_view seen = whole ? text : text.substr(0, text.find_last_of("\r\n") + 1);
     if (fits(fit_lines(seen))) {
         return palette_kind::lines;
     }
@@ -637,7 +725,7 @@ std::optional<palette_kind> text_layout(std::string_view text, bool whole)
         return palette_kind::hex;
     }
     if (is_utf8(text, whole)
-        && (text.find('\n') != std::string_view::npos || (whole && is_json_shaped(text)))) {
+        && (line_end(text) != std::string_view::npos || (whole && is_json_shaped(text)))) {
         return palette_kind::text;
     }
     return std::nullopt;
@@ -648,7 +736,8 @@ bool take_magic_line(lines& in, std::string_view magic, parsed_palette& p)
 {
     std::string_view line;
     if (!in.next(line) || trimmed(line) != magic) {
-        fail(p, 1, line, "expected " + std::string(magic) + " on the first line, found " + found_line(line));
+        set_line_error(
+            p, 1, line, "expected " + std::string(magic) + " on the first line, found " + found_line(line));
         return false;
     }
     return true;
@@ -687,23 +776,23 @@ parsed_palette parse_jasc(std::string_view text)
     }
     std::string_view line;
     if (!in.next(line)) {
-        fail(p, 2, {}, "expected the version 0100 on the second line, found the end of the file");
+        set_line_error(p, 2, {}, "expected the version 0100 on the second line, found the end of the file");
         return p;
     }
     if (trimmed(line) != "0100") {
-        fail(p, 2, line, "expected the version 0100 on the second line, found " + found_line(line));
+        set_line_error(p, 2, line, "expected the version 0100 on the second line, found " + found_line(line));
         return p;
     }
     constexpr std::size_t count_line = 3;
     if (!in.next(line)) {
-        fail(
+        set_line_error(
             p, count_line, {}, "expected the number of colours on the third line, found the end of the file");
         return p;
     }
     std::string_view rest = trimmed(line);
     unsigned long count = 0;
     if (!take_number(rest, count, most_count) || !rest.empty() || count == 0 || count > most_count) {
-        fail(p, count_line, line,
+        set_line_error(p, count_line, line,
             "expected the number of colours on the third line, found " + found_line(line));
         return p;
     }
@@ -714,7 +803,7 @@ parsed_palette parse_jasc(std::string_view text)
             continue;
         }
         if (colours == count) {
-            fail(p, in.number(), line,
+            set_line_error(p, in.number(), line,
                 "more colours than the " + std::to_string(count) + " that line 3 gives: found " + quoted(t));
             return p;
         }
@@ -722,14 +811,14 @@ parsed_palette parse_jasc(std::string_view text)
             return p;
         }
         if (!t.empty()) {
-            fail(p, in.number(), line,
+            set_line_error(p, in.number(), line,
                 "expected only red, green and blue, found " + quoted(t) + " after them");
             return p;
         }
         ++colours;
     }
     if (colours < count) {
-        fail(p, in.number(), line,
+        set_line_error(p, in.number(), line,
             "the palette ends after " + std::to_string(colours) + " of the " + std::to_string(count)
                 + " colours that line 3 gives");
     }
@@ -759,12 +848,12 @@ parsed_palette parse_hex(std::string_view text)
         }
         std::array<unsigned char, record_size> rgb{};
         if (hex_colour(body, rgb) == hex_fit::none) {
-            fail(p, in.number(), line,
+            set_line_error(p, in.number(), line,
                 "expected a colour as six hex digits, RRGGBB, found " + found_line(line));
             return p;
         }
         if (count && colours == *count) {
-            fail(p, in.number(), line,
+            set_line_error(p, in.number(), line,
                 "more colours than the " + std::to_string(*count) + " that the first line gives: found "
                     + found_line(line));
             return p;
@@ -773,7 +862,7 @@ parsed_palette parse_hex(std::string_view text)
         ++colours;
     }
     if (count && colours < *count) {
-        fail(p, 1, first_line(text),
+        set_line_error(p, 1, first_line(text),
             "the first line gives " + std::to_string(*count) + " colours, but the list holds only "
                 + std::to_string(colours));
     }
@@ -789,9 +878,10 @@ parsed_palette parse_lines(std::string_view text)
     parsed_palette p;
     p.bytes = std::move(fit.bytes);
     if (fit.fail_line != 0) {
-        fail(p, fit.fail_line, fit.fail_text, std::move(fit.error));
+        set_line_error(p, fit.fail_line, fit.fail_text, std::move(fit.error));
     } else if (fit.first_colour == 0) {
-        fail(p, 1, first_line(text), "expected a colour, as three numbers from 0 to 255, and found none");
+        set_line_error(
+            p, 1, first_line(text), "expected a colour, as three numbers from 0 to 255, and found none");
     }
     return p;
 }
@@ -802,24 +892,24 @@ parsed_palette no_layout(std::string_view text)
     const lines_fit fit = fit_lines(text);
     const hex_start hex = find_hex_start(text);
     if (fits(fit) || hex.is_hex) {
-        fail(p, 1, first_line(text),
+        set_line_error(p, 1, first_line(text),
             std::string("the text fits a palette layout: ")
                 + (fits(fit) ? "lines of R G B values" : "a hex list"));
     } else if (fit.first_colour != 0) {
         // It is lines of R G B values from their first until this line.
-        fail(p, fit.fail_line, fit.fail_text,
+        set_line_error(p, fit.fail_line, fit.fail_text,
             "the text fits no palette layout: read as lines of R G B values from line "
                 + std::to_string(fit.first_colour) + ", " + fit.error);
     } else if (fit.fail_line > hex.fail_line) {
-        fail(p, fit.fail_line, fit.fail_text, "the text fits no palette layout: " + fit.error);
+        set_line_error(p, fit.fail_line, fit.fail_text, "the text fits no palette layout: " + fit.error);
     } else if (hex.fail_line != 0) {
-        fail(p, hex.fail_line, hex.fail_text,
+        set_line_error(p, hex.fail_line, hex.fail_text,
             "the text fits no palette layout: expected a colour as hex digits, RRGGBB, or as three numbers "
             "from 0 "
             "to 255, found "
                 + found_line(hex.fail_text));
     } else {
-        fail(p, 1, first_line(text), "the text holds no colours: every line is blank or a comment");
+        set_line_error(p, 1, first_line(text), "the text holds no colours: every line is blank or a comment");
     }
     return p;
 }

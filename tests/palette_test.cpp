@@ -6,20 +6,65 @@
 #include "palette.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "colour_word.hpp"
+#include "reading.hpp"
 
 namespace {
 
 using palramp::palette_kind;
 using namespace std::string_literals;
 using bytes = std::vector<unsigned char>;
+using palramp::reading::parsed_palette;
+
+// A copy of a file in a buffer of exactly its size, as a file read whole
+// may be held: AddressSanitizer then sees a read even one byte past its end,
+// which the spare room of a std::string would hide.
+class exact_copy {
+public:
+    explicit exact_copy(std::string_view s)
+        : bytes_(new char[s.size()])
+        , size_(s.size())
+    {
+        if (size_ != 0) {
+            std::memcpy(bytes_.get(), s.data(), size_);
+        }
+    }
+    operator std::string_view() const { return {bytes_.get(), size_}; }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_;
+};
+
+palramp::palette_read read(std::string_view file, std::optional<palette_kind> forced = std::nullopt)
+{
+    return palramp::read_palette(exact_copy(file), forced);
+}
+
+palette_kind identify(std::string_view head, std::uint64_t size)
+{
+    return palramp::identify(exact_copy(head), size);
+}
+
+parsed_palette parse(palette_kind kind, std::string_view text)
+{
+    return palramp::reading::parse_text(kind, exact_copy(text));
+}
+
+std::size_t table_bytes(std::string_view table)
+{
+    return palramp::reading::table_bytes(exact_copy(table));
+}
 
 // A colour table of `count` colours (all 0x11) and this transparent index.
 std::string table(unsigned count, unsigned transparent, std::size_t records = 256)
@@ -127,6 +172,8 @@ std::string bmp_file(
     std::string header;
     if (info == 12) {
         header = le32(12) + le16(1) + le16(1) + le16(1) + le16(bits);
+    } else if (info == 16) {
+        header = le32(16) + le32(1) + le32(1) + le16(1) + le16(bits);
     } else {
         header = le32(info) + le32(1) + le32(1) + le16(1) + le16(bits) + le32(0) + le32(4) + le32(2835)
             + le32(2835) + le32(used) + le32(0);
@@ -181,7 +228,15 @@ TEST(Palette, TellsEachKindFromItsContent)
         {"empty", "", palette_kind::raw},
         {"raw bytes", std::string("\x80\x40\xFF\x00\x00\x00", 6), palette_kind::raw},
         {"PNG", png_start + "\0\0\0\rIHDR"s, palette_kind::png},
-        {"PNG, cut short", png_start.substr(0, 7), palette_kind::raw},
+        {"PNG, cut short in its signature", png_start.substr(0, 5), palette_kind::png},
+        {"three bytes of a PNG's signature, too few to tell", png_start.substr(0, 3), palette_kind::raw},
+        {"GIF, cut short in its signature", "GIF8", palette_kind::gif},
+        {"RIFF, cut short in its header", "RIFF\x10\0\0\0PA", palette_kind::riff},
+        {"BMP, cut short in its header", "BM" + le32(1078) + le32(0) + le16(0), palette_kind::bmp},
+        {"colours that start with BM and a size too small for one", "BM" + le32(25) + le32(0),
+            palette_kind::raw},
+        {"colours that start with BM and a size, then colours", "BM" + le32(1078) + "\1\2\3\4",
+            palette_kind::raw},
         {"indexed PNG", indexed_png("\1\2\3"), palette_kind::png},
         {"truecolour PNG", png(ihdr(2) + chunk("IEND", "")), palette_kind::image},
         {"greyscale PNG", png(ihdr(0) + chunk("IEND", "")), palette_kind::image},
@@ -195,6 +250,8 @@ TEST(Palette, TellsEachKindFromItsContent)
         {"BMP, OS/2 header", bmp(12), palette_kind::bmp},
         {"8-bit BMP", bmp_file(8, 1, "\1\2\3\0"s), palette_kind::bmp},
         {"24-bit BMP", bmp_file(24, 0, ""), palette_kind::image},
+        {"16-bit BMP", bmp_file(16, 0, ""), palette_kind::image},
+        {"BMP, OS/2 header of 16 bytes", bmp(16), palette_kind::bmp},
         {"colours that start with BM", bmp(41), palette_kind::raw},
         {"RIFF palette", riff("\1\2\3\0"s, 1), palette_kind::riff},
         {"WebP", "RIFF" + le32(4) + "WEBPVP8 ", palette_kind::image},
@@ -219,6 +276,10 @@ TEST(Palette, TellsEachKindFromItsContent)
         {"GIMP", "GIMP Palette\nName: x\n0 0 0\n", palette_kind::gimp},
         {"GIMP, CR LF and a BOM", "\xEF\xBB\xBFGIMP Palette\r\n0 0 0\r\n", palette_kind::gimp},
         {"GIMP, header only", "GIMP Palette", palette_kind::gimp},
+        {"GIMP, CR line ends", "GIMP Palette\rName: x\r0 0 0\r", palette_kind::gimp},
+        {"hex, CR line ends", "FF0000\r00ff00\r", palette_kind::hex},
+        {"lines, CR line ends", "255 0 0\r0 255 0\r", palette_kind::lines},
+        {"text, CR line ends", "hello\rworld\r", palette_kind::text},
         {"a title that is not GIMP's, then colours", "GIMP Palettes\n0 0 0\n", palette_kind::lines},
         {"JASC", "JASC-PAL\r\n0100\r\n1\r\n0 0 0\r\n", palette_kind::jasc},
         {"hex", "FF0000\n00ff00\n", palette_kind::hex},
@@ -244,6 +305,7 @@ TEST(Palette, TellsEachKindFromItsContent)
         {"only comments", "; nothing\n", palette_kind::text},
         {"JSON on one line", "{\"colors\":[\"ff0000\"]}", palette_kind::text},
         {"hex digits and a control byte", "112233\n\x01", palette_kind::raw},
+        {"hex digits and a delete character", "112233\n445566\x7F\n", palette_kind::raw},
         {"text that is not UTF-8", "caf\xE9\nrouge\n", palette_kind::raw},
         {"colour table", table(16, 0xFFFF), palette_kind::table},
         {"colour table, 256 colours, transparent 255", table(256, 255), palette_kind::table},
@@ -255,8 +317,8 @@ TEST(Palette, TellsEachKindFromItsContent)
     };
     for (const auto& c : cases) {
         const std::string_view head = std::string_view(c.content).substr(0, palramp::head_size);
-        EXPECT_EQ(palramp::identify(head, c.content.size()), c.kind) << c.what;
-        EXPECT_EQ(palramp::read_palette(c.content).kind, c.kind) << c.what;
+        EXPECT_EQ(identify(head, c.content.size()), c.kind) << c.what;
+        EXPECT_EQ(read(c.content).kind, c.kind) << c.what;
     }
 }
 
@@ -272,15 +334,42 @@ TEST(Palette, PrintableRawBytesStayRaw)
         "P6 xyzabc",                     // P6 and a space, but no header
         "DeadBeef#",                     // eight hex digits, then more
         std::string(300, 'z'),           // a long run of one colour
-        "\t\t\t\r\r\r   ",               // only blanks and CRs
+        "\t\t\t      ",                  // only blanks
         "FF0000\x7F\x7F\x7F",            // a hex colour, then delete characters
         std::string("0 0 0\n\0\0\0", 9), // a colour line, then black
     };
     for (const auto& c : cases) {
-        const palramp::palette_read r = palramp::read_palette(c);
+        const palramp::palette_read r = read(c);
         EXPECT_EQ(r.kind, palette_kind::raw) << c;
         EXPECT_TRUE(r.ok) << c;
-        EXPECT_EQ(palramp::identify(c, c.size()), palette_kind::raw) << c;
+        EXPECT_EQ(identify(c, c.size()), palette_kind::raw) << c;
+    }
+}
+
+// A reader that holds only the head of a file may stream it as raw bytes
+// only where nothing after the head could make it another kind.
+TEST(Palette, RawWhateverFollowsOnlyWhereTheHeadProvesIt)
+{
+    const std::string text_head(palramp::head_size, 'a');
+    std::string binary_head = text_head;
+    binary_head[100] = '\x01';
+    const struct {
+        const char* what;
+        std::string head;
+        std::uint64_t size;
+        bool raw;
+    } cases[] = {
+        {"a byte no text has, with more to come", binary_head, 1U << 20U, true},
+        {"text so far, with more to come", text_head, 1U << 20U, false},
+        {"text so far after a BOM, with more to come", "\xEF\xBB\xBF" + text_head, 1U << 20U, false},
+        {"the whole of a printable file without line ends", "ABCDEFGHI", 9, true},
+        {"the whole of a hex list", "#102030\n", 8, false},
+        {"the start of a PNG", png_signature + std::string(8, '\0'), 1U << 20U, false},
+        {"the start of a GIMP palette", "GIMP Palette\n\x01", 1U << 20U, false},
+        {"the whole of a colour table", table(16, 0xFFFF), palramp::table_size, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(palramp::raw_whatever_follows(exact_copy(c.head), c.size), c.raw) << c.what;
     }
 }
 
@@ -292,11 +381,10 @@ TEST(Palette, AHexColourMustBeWholeInTheHead)
     const std::string comment = ";" + std::string(palramp::head_size - 4, '-') + "\n";
     const std::string fits = comment.substr(0, comment.size() - 8) + "\n010203\nmore";
     const std::string cut = comment + "010203\n";
-    EXPECT_EQ(palramp::identify(std::string_view(fits).substr(0, palramp::head_size), fits.size() + 100),
-        palette_kind::hex);
-    EXPECT_EQ(palramp::identify(std::string_view(cut).substr(0, palramp::head_size), cut.size()),
-        palette_kind::text);
-    EXPECT_EQ(palramp::read_palette(cut).kind, palette_kind::hex);
+    EXPECT_EQ(
+        identify(std::string_view(fits).substr(0, palramp::head_size), fits.size() + 100), palette_kind::hex);
+    EXPECT_EQ(identify(std::string_view(cut).substr(0, palramp::head_size), cut.size()), palette_kind::text);
+    EXPECT_EQ(read(cut).kind, palette_kind::hex);
 }
 
 // Lines of values longer than the head are taken for lines from the head;
@@ -307,12 +395,12 @@ TEST(Palette, LinesPastTheHeadAreReadWhole)
     const std::string bad = good + "10 20 300\n";
     ASSERT_GT(bad.size(), palramp::head_size);
     for (const std::string* s : {&good, &bad}) {
-        EXPECT_EQ(palramp::identify(std::string_view(*s).substr(0, palramp::head_size), s->size()),
-            palette_kind::lines);
+        EXPECT_EQ(
+            identify(std::string_view(*s).substr(0, palramp::head_size), s->size()), palette_kind::lines);
     }
-    EXPECT_TRUE(palramp::read_palette(good).ok);
-    EXPECT_EQ(palramp::read_palette(good).bytes.size(), 1200U);
-    const palramp::parsed_palette p = palramp::parse_text_palette(palette_kind::lines, bad);
+    EXPECT_TRUE(read(good).ok);
+    EXPECT_EQ(read(good).bytes.size(), 1200U);
+    const parsed_palette p = parse(palette_kind::lines, bad);
     EXPECT_EQ(p.error_line, 402U);
     EXPECT_EQ(p.line_text, "10 20 300");
     EXPECT_NE(p.error.find("the blue value is more than 255"), std::string::npos) << p.error;
@@ -320,9 +408,9 @@ TEST(Palette, LinesPastTheHeadAreReadWhole)
 
 TEST(Palette, ATableUsesItsCountOfColours)
 {
-    EXPECT_EQ(palramp::table_bytes(table(1, 0)), 3U);
-    EXPECT_EQ(palramp::table_bytes(table(32, 0xFFFF)), 96U);
-    EXPECT_EQ(palramp::table_bytes(table(256, 7)), 768U);
+    EXPECT_EQ(table_bytes(table(1, 0)), 3U);
+    EXPECT_EQ(table_bytes(table(32, 0xFFFF)), 96U);
+    EXPECT_EQ(table_bytes(table(256, 7)), 768U);
 }
 
 struct parse_case {
@@ -339,12 +427,18 @@ TEST(Palette, ReadsTheColoursOfEachTextPalette)
             {255, 0, 0, 0, 128, 255, 1, 2, 3}},
         {palette_kind::gimp, "GIMP Palette\r\n10 20 30\r\n", {10, 20, 30}},
         {palette_kind::gimp, "GIMP Palette\n", {}},
+        {palette_kind::gimp, "GIMP Palette\rName: Mac\r10 20 30\tNight\r40 50 60\r",
+            {10, 20, 30, 40, 50, 60}},
+        {palette_kind::gimp, "GIMP Palette\r\n10 20 30\r40 50 60\n\r70 80 90",
+            {10, 20, 30, 40, 50, 60, 70, 80, 90}},
         {palette_kind::gimp, "\xEF\xBB\xBFGIMP Palette\n7 8 9", {7, 8, 9}},
         {palette_kind::jasc, "JASC-PAL\r\n0100\r\n2\r\n255 255 255\r\n0 0 8\r\n", {255, 255, 255, 0, 0, 8}},
         {palette_kind::jasc, "JASC-PAL\n0100\n1\n1 2 3\n\n", {1, 2, 3}},
+        {palette_kind::jasc, "JASC-PAL\r0100\r1\r1 2 3\r", {1, 2, 3}},
         {palette_kind::hex, "FF0000\n#00ff80\n\n; a comment\n  0a0B0c  ; teal\r\n",
             {255, 0, 0, 0, 255, 128, 10, 11, 12}},
         {palette_kind::hex, "#000000", {0, 0, 0}},
+        {palette_kind::hex, "#192939\r#9a9B99\r", {0x19, 0x29, 0x39, 0x9A, 0x9B, 0x99}},
         {palette_kind::hex, "\357\273\277#0000FF\r\n", {0, 0, 255}},
         {palette_kind::hex, "0x102030\n0XA0B0C0\n", {16, 32, 48, 160, 176, 192}},
         {palette_kind::hex, ";paint.net Palette File\n;Colors: 2\r\nFF102030\r\n80A0B0C0\r\n",
@@ -363,13 +457,18 @@ TEST(Palette, ReadsTheColoursOfEachTextPalette)
         {palette_kind::lines, "1\t10 20 30\n2\t40 50 60\n", {10, 20, 30, 40, 50, 60}},
         {palette_kind::lines, "! comment\n10 20 30 40\n", {10, 20, 30}},
         {palette_kind::lines, "5 10 20 30\n6 40 50 60\n", {5, 10, 20, 6, 40, 50}},
+        {palette_kind::lines, "Title\r10 20 30\r40 50 60\r", {10, 20, 30, 40, 50, 60}},
+        {palette_kind::lines, "0 10 10 10\n1 0 0 255\n2 0 0 255\n", {10, 10, 10, 0, 0, 255, 0, 0, 255}},
+        {palette_kind::lines, "0 5 5 5\n1 5 5 6\n", {5, 5, 5, 5, 5, 6}},
+        {palette_kind::lines, "0 0 0 0\n1 1 1 1\n", {0, 0, 0, 1, 1, 1}},
+        {palette_kind::lines, "16 colours\n10 20 30\n", {10, 20, 30}},
     };
     for (const auto& c : cases) {
-        const palramp::parsed_palette p = palramp::parse_text_palette(c.kind, c.text);
+        const parsed_palette p = parse(c.kind, c.text);
         EXPECT_EQ(p.error_line, 0U) << c.text << ": " << p.error;
         EXPECT_EQ(p.bytes, c.colours) << c.text;
         // Told from its content, it reads the same.
-        const palramp::palette_read r = palramp::read_palette(c.text);
+        const palramp::palette_read r = read(c.text);
         EXPECT_EQ(r.kind, c.kind) << c.text;
         EXPECT_TRUE(r.ok) << c.text << ": " << r.error;
         EXPECT_EQ(r.bytes, c.colours) << c.text;
@@ -397,6 +496,8 @@ TEST(Palette, NamesTheLineAndWhatIsWrongThere)
         {palette_kind::jasc, "JASC-PAL\n0200\n1\n0 0 0\n", 2, "the version 0100"},
         {palette_kind::jasc, "JASC-PAL", 2, "the version 0100"},
         {palette_kind::jasc, "JASC-PAL\n0100\nsixteen\n", 3, "the number of colours"},
+        {palette_kind::jasc, "JASC-PAL\n0100\n0\n", 3,
+            "the number of colours on the third line, found \"0\""},
         {palette_kind::jasc, "JASC-PAL\n0100\n99999999999999999999\n", 3, "the number of colours"},
         {palette_kind::jasc, "JASC-PAL\n0100\n", 3, "the number of colours on the third line, found the end"},
         {palette_kind::jasc, "JASC-PAL\n0100\n3\n0 0 0\n1 1 1\n", 5, "ends after 2 of the 3 colours"},
@@ -421,11 +522,24 @@ TEST(Palette, NamesTheLineAndWhatIsWrongThere)
         {palette_kind::lines, repeated("prose\n", 8) + "more prose\n1 2 3\n", 9,
             "after at most 8 lines of title, found \"more prose\""},
         {palette_kind::lines, "just words\n", 1, "and found none"},
+        {palette_kind::lines, "10 -20 30\n40 50 60\n", 1, "without a sign or a fraction, in \"10 -20 30\""},
+        {palette_kind::lines, "Title\n0.5 0.25 1\n", 2, "without a sign or a fraction"},
+        {palette_kind::lines, "Title\n+10 20 30\n", 2, "without a sign or a fraction"},
+        {palette_kind::lines, "1 2 3 4 5 6 7 8 9\n", 1, "found 9 numbers in \"1 2 3 4 5 6 7 8 9\""},
+        {palette_kind::lines, "10 20 30\n1 2 3 4 5\n", 2, "found 5 numbers"},
+        {palette_kind::lines, "Title\n10 20\n30 40 50\n", 2, "found only 2 numbers in \"10 20\""},
+        {palette_kind::lines, "0 0 0 255\n1 1 1 255\n2 2 2 255\n", 1,
+            "as a running index before red, green and blue, or as red, green and blue before a fourth value "
+            "such as an opacity; delete the first column or the fourth"},
+        {palette_kind::lines, "0 0 0 10\n1 1 1 20\n", 1, "read two ways"},
+        {palette_kind::lines, "1 10 20 255\n2 30 40 255\n", 1, "read two ways"},
+        {palette_kind::gimp, "GIMP Palette\r0 0 0\r10 20\r", 3, "found \"10 20\""},
+        {palette_kind::hex, "FF0000\rGG0000\r", 2, "found \"GG0000\""},
         {palette_kind::text, "hello\nworld\n", 1, "fits no palette layout: expected a colour"},
         {palette_kind::raw, "000000", 1, "not a text palette"},
     };
     for (const auto& c : cases) {
-        const palramp::parsed_palette p = palramp::parse_text_palette(c.kind, c.text);
+        const parsed_palette p = parse(c.kind, c.text);
         EXPECT_EQ(p.error_line, c.line) << c.text << ": " << p.error;
         EXPECT_NE(p.error.find(c.says), std::string::npos) << c.text << ": " << p.error;
     }
@@ -460,9 +574,13 @@ TEST(Palette, AnErrorQuotesTheLineItNames)
         {"forced GIMP", "FF0000\n", palette_kind::gimp, 1, "FF0000", true},
         {"forced lines", "FF0000\n", palette_kind::lines, 1, "FF0000", true},
         {"forced hex", "1 2 3\n", palette_kind::hex, 1, "1 2 3", true},
+        {"forced text, which fits a layout", "Title\n1 2 3\n", palette_kind::text, 1, "Title", false},
+        {"GIMP, a tab between the colour and its name", "GIMP Palette\n4 5\tx\n", std::nullopt, 2, "4 5 x",
+            true},
+        {"CR line ends", "GIMP Palette\r1 2 3\r4 5 x\r", std::nullopt, 3, "4 5 x", true},
     };
     for (const auto& c : cases) {
-        const palramp::palette_read r = palramp::read_palette(c.text, c.forced);
+        const palramp::palette_read r = read(c.text, c.forced);
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_EQ(r.line, c.line) << c.what << ": " << r.error;
         EXPECT_EQ(r.line_text, c.line_text) << c.what << ": " << r.error;
@@ -478,15 +596,14 @@ TEST(Palette, AnErrorQuotesTheLineItNames)
 TEST(Palette, QuotesShortAndPrintable)
 {
     const std::string line = "\x01" + std::string(100, 'z');
-    const palramp::parsed_palette p
-        = palramp::parse_text_palette(palette_kind::hex, "000000\n" + line + "\n");
+    const parsed_palette p = parse(palette_kind::hex, "000000\n" + line + "\n");
     EXPECT_EQ(p.error_line, 2U);
     EXPECT_NE(p.error.find("\"?" + std::string(39, 'z') + "...\""), std::string::npos) << p.error;
     EXPECT_EQ(p.line_text, "?" + std::string(39, 'z') + "...");
 
     // Whole UTF-8 characters are kept, never cut; a bidirectional override
     // and broken UTF-8 are not.
-    const palramp::parsed_palette utf8 = palramp::parse_text_palette(palette_kind::hex,
+    const parsed_palette utf8 = parse(palette_kind::hex,
         "000000\nR\xC3\xB8"
         "d\xE2\x80\xAE\xFF"
             + std::string(34, 'x') + "\xC3\xB8\n");
@@ -522,6 +639,10 @@ TEST(Palette, ReadsTheColoursOfEachBinaryKind)
             "a GIF's global colour table", dusk_colours},
         {"GIF, local table only", gif_screen("") + gif_control + gif_comment + gif_image(dusk) + ";",
             palette_kind::gif, "a GIF's first local colour table", dusk_colours},
+        {"GIF, global table of 16 colours", gif_screen(repeated(dusk, 8)) + gif_image("") + ";",
+            palette_kind::gif, "a GIF's global colour table", as_bytes(repeated(dusk, 8))},
+        {"GIF, local table of 4 colours", gif_screen("") + gif_image(dusk + dusk) + ";", palette_kind::gif,
+            "a GIF's first local colour table", as_bytes(dusk + dusk)},
         {"GIF, global table before a local one", gif_screen(dusk) + gif_image(std::string(6, '\1')) + ";",
             palette_kind::gif, "a GIF's global colour table", dusk_colours},
         {"1-bit BMP", bmp_file(1, 0, "\x30\x20\x10\0\x60\x50\x40\0"s), palette_kind::bmp, "a 1-bit BMP",
@@ -530,6 +651,13 @@ TEST(Palette, ReadsTheColoursOfEachBinaryKind)
             "a 4-bit BMP", dusk_colours},
         {"4-bit BMP, count 0", bmp_file(4, 0, repeated(std::string("\x30\x20\x10\0", 4), 16)),
             palette_kind::bmp, "a 4-bit BMP", as_bytes(repeated("\x10\x20\x30", 16))},
+        {"4-bit BMP of all 16 colours in use",
+            bmp_file(4, 16, repeated(std::string("\x30\x20\x10\0", 4), 16)), palette_kind::bmp, "a 4-bit BMP",
+            as_bytes(repeated("\x10\x20\x30", 16))},
+        {"4-bit BMP, OS/2 header of 16 bytes", bmp_file(4, 0, "\x30\x20\x10\0\x60\x50\x40\0"s, 16),
+            palette_kind::bmp, "a 4-bit BMP", dusk_colours},
+        {"indexed PNG of 1 bit, 2 colours", png(ihdr(3, 1) + chunk("PLTE", dusk) + chunk("IEND", "")),
+            palette_kind::png, "an indexed PNG", dusk_colours},
         {"8-bit BMP", bmp_file(8, 2, "\x30\x20\x10\0\x60\x50\x40\0"s), palette_kind::bmp, "an 8-bit BMP",
             dusk_colours},
         {"8-bit BMP, 124-byte header", bmp_file(8, 2, "\x30\x20\x10\0\x60\x50\x40\0"s, 124),
@@ -542,7 +670,7 @@ TEST(Palette, ReadsTheColoursOfEachBinaryKind)
             "a RIFF palette", dusk_colours},
     };
     for (const auto& c : cases) {
-        const palramp::palette_read r = palramp::read_palette(c.content);
+        const palramp::palette_read r = read(c.content);
         EXPECT_EQ(r.kind, c.kind) << c.what;
         EXPECT_TRUE(r.ok) << c.what << ": " << r.error;
         EXPECT_EQ(r.what, c.read_as) << c.what;
@@ -565,6 +693,8 @@ TEST(Palette, RefusesImagesWithoutAPaletteAndDamagedFiles)
     const std::string good_png = indexed_png(dusk);
     std::string bad_crc = good_png;
     bad_crc[bad_crc.find("PLTE") + 4] ^= 1;
+    std::string bad_text_crc = good_png;
+    bad_text_crc[bad_text_crc.find("dusk")] ^= 1;
     const std::string gif_ok = gif_screen(dusk) + gif_image("") + ";";
     const refusal_case cases[] = {
         {"truecolour PNG", png(ihdr(2) + chunk("IEND", "")), palette_kind::image, "a truecolour PNG",
@@ -606,7 +736,27 @@ TEST(Palette, RefusesImagesWithoutAPaletteAndDamagedFiles)
         {"PNG, PLTE of 4 bytes", png(ihdr(3) + chunk("PLTE", "abcd")), palette_kind::png, "an indexed PNG",
             "the PLTE chunk holds 4 bytes"},
         {"PNG, PLTE of 257 colours", png(ihdr(3) + chunk("PLTE", std::string(771, 'a'))), palette_kind::png,
-            "an indexed PNG", "the PLTE chunk holds 771 bytes"},
+            "an indexed PNG",
+            "the PLTE chunk holds 257 colours, more than the 256 that 8 bits a pixel can index"},
+        {"PNG, PLTE of 3 colours at 1 bit", png(ihdr(3, 1) + chunk("PLTE", dusk + "abc")), palette_kind::png,
+            "an indexed PNG",
+            "holds 3 colours, more than the 2 that 1 bits a pixel can index: the file is damaged"},
+        {"PNG, two PLTEs", png(ihdr(3) + chunk("PLTE", dusk) + chunk("PLTE", dusk) + chunk("IEND", "")),
+            palette_kind::png, "an indexed PNG", "has a second PLTE chunk, at byte 51: the file is damaged"},
+        {"PNG, a damaged chunk after PLTE",
+            png(ihdr(3) + chunk("PLTE", dusk) + chunk("tIME", "1234567").replace(10, 1, "x")
+                + chunk("IEND", "")),
+            palette_kind::png, "an indexed PNG", "the CRC of the tIME chunk is wrong"},
+        {"PNG, a damaged chunk that is not critical", bad_text_crc, palette_kind::png, "an indexed PNG",
+            "the CRC of the tEXt chunk is wrong: the file is damaged"},
+        {"PNG, cut short in its signature", png_signature.substr(0, 5), palette_kind::png, "a PNG image",
+            "a PNG cut short after 5 bytes"},
+        {"GIF, cut short in its signature", "GIF89", palette_kind::gif, "a GIF image",
+            "a GIF cut short after 5 bytes"},
+        {"BMP, cut short in its header", "BM" + le32(1078) + le32(0) + le16(0), palette_kind::bmp,
+            "a BMP image", "a BMP cut short after 12 bytes"},
+        {"RIFF, cut short in its header", "RIFF" + le32(100) + "PA", palette_kind::riff, "a RIFF palette",
+            "a RIFF file cut short after 10 bytes"},
         {"PNG, a chunk type that is no type",
             png(ihdr(3) + be32(1)
                 + "PL\x01"
@@ -636,6 +786,8 @@ TEST(Palette, RefusesImagesWithoutAPaletteAndDamagedFiles)
         {"BMP, more colours in use than 4 bits index", bmp_file(4, 17, std::string(68, '\0')),
             palette_kind::bmp, "a 4-bit BMP",
             "17 colours in use, more than the 16 that 4 bits a pixel can index"},
+        {"BMP, a colours-used field past 65,535", bmp_file(4, 0x10002, std::string(8, '\0')),
+            palette_kind::bmp, "a 4-bit BMP", "65538 colours in use, more than the 16"},
         {"BMP, table cut short", bmp_file(8, 0, std::string(1024, '\0')).substr(0, 90), palette_kind::bmp,
             "an 8-bit BMP", "the BMP ends inside its colour table of 256 colours"},
         {"BMP, table over its pixels", bmp_file(8, 3, std::string(8, '\0')), palette_kind::bmp,
@@ -657,7 +809,7 @@ TEST(Palette, RefusesImagesWithoutAPaletteAndDamagedFiles)
             "a size of 2 bytes"},
     };
     for (const auto& c : cases) {
-        const palramp::palette_read r = palramp::read_palette(c.content);
+        const palramp::palette_read r = read(c.content);
         EXPECT_EQ(r.kind, c.kind) << c.what;
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_TRUE(r.bytes.empty()) << c.what;
@@ -683,14 +835,14 @@ TEST(Palette, TextThatFitsNoLayoutNamesItsLine)
         {palette_kind::text, "Title\n#ff0000\n", 2, "found the hex colour \"#ff0000\""},
     };
     for (const auto& c : cases) {
-        const palramp::palette_read r = palramp::read_palette(c.text);
+        const palramp::palette_read r = read(c.text);
         EXPECT_EQ(r.kind, palette_kind::text) << c.text;
         EXPECT_EQ(r.what, "text") << c.text;
         EXPECT_FALSE(r.ok) << c.text;
         EXPECT_EQ(r.line, c.line) << c.text << ": " << r.error;
         EXPECT_NE(r.error.find(c.says), std::string::npos) << c.text << ": " << r.error;
         // The page's way in gives the same.
-        const palramp::parsed_palette p = palramp::parse_text_palette(palette_kind::text, c.text);
+        const parsed_palette p = parse(palette_kind::text, c.text);
         EXPECT_EQ(p.error_line, r.line) << c.text;
         EXPECT_EQ(p.error, r.error) << c.text;
     }
@@ -731,14 +883,23 @@ TEST(Palette, AForcedKindIsReadAsThatKindOrFails)
         {"as an image", dusk, palette_kind::image, false, "an image is no kind to read a palette as"},
     };
     for (const auto& c : cases) {
-        const palramp::palette_read r = palramp::read_palette(c.content, c.forced);
+        const palramp::palette_read r = read(c.content, c.forced);
         EXPECT_EQ(r.kind, c.forced) << c.what;
         EXPECT_EQ(r.ok, c.ok) << c.what << ": " << r.error;
         if (!c.ok) {
             EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
         }
     }
-    EXPECT_EQ(palramp::read_palette("GIMP Palette\n", palette_kind::raw).bytes.size(), 13U);
+    EXPECT_EQ(read("GIMP Palette\n", palette_kind::raw).bytes.size(), 13U);
+
+    // What the content is is said only where it is another kind.
+    for (const auto& [content, forced] : {std::pair{"GIMP Palette\n1 2\n"s, palette_kind::gimp},
+             std::pair{png(ihdr(3) + chunk("PLTE", "abcd")), palette_kind::png}}) {
+        const palramp::palette_read r = read(content, forced);
+        EXPECT_FALSE(r.ok) << content;
+        EXPECT_EQ(r.error, read(content).error) << content;
+        EXPECT_EQ(r.error.find("by its content"), std::string::npos) << r.error;
+    }
 }
 
 TEST(Palette, KindNamesAreTheFormatsACommandTakes)
