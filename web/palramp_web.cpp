@@ -1,14 +1,16 @@
 // The page's way into the tool's own formatting code, run in the page's
 // worker. The worker copies a piece of the file into input(), calls convert()
 // and copies the text out of text(): bytes in, the same kernels as the
-// command-line tool, text out. Every file that is not raw bytes is read here
-// whole by the palette reader, since its bytes are as untrusted as any.
+// command-line tool, text out. Every file whose head does not show it to be
+// raw bytes is read here whole by the palette reader, since its bytes are as
+// untrusted as any and only the whole file tells what it is.
 
 #include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "format.hpp"
 #include "palette.hpp"
@@ -82,13 +84,14 @@ std::size_t head_size()
     return palramp::head_size;
 }
 
-// The kind of a file of `size` bytes (a double, which holds any file size
-// exactly) whose first `bytes` bytes are in input().
-int identify(std::size_t bytes, double size)
+// Whether a file of `size` bytes (a double, which holds any file size
+// exactly) whose first `bytes` bytes are in input() is raw bytes whatever
+// follows, and so can be converted a piece at a time without being read whole.
+int raw_whatever_follows(std::size_t bytes, double size)
 {
     check_fits(bytes);
     const std::string_view head(reinterpret_cast<const char*>(in_buffer.data()), bytes);
-    return static_cast<int>(palramp::identify(head, static_cast<std::uint64_t>(size)));
+    return palramp::raw_whatever_follows(head, static_cast<std::uint64_t>(size)) ? 1 : 0;
 }
 
 const char* kind_name(int kind)
@@ -136,7 +139,8 @@ unsigned char* file_room(std::size_t size)
 
 // Reads the file of `size` bytes at file_room() as the palette its content
 // shows, and returns its kind; the rest of what was read is told by the
-// functions below.
+// functions below. Raw bytes are the file itself, which the page converts a
+// piece at a time, so no copy of them is kept: palette_size() is then 0.
 int read_palette(std::size_t size)
 {
     check_fits(size, file_size);
@@ -144,6 +148,9 @@ int read_palette(std::size_t size)
     palette = palramp::read_palette(file);
     file_buffer.reset();
     file_size = 0;
+    if (palette.kind == palramp::palette_kind::raw) {
+        palette.bytes = std::vector<unsigned char>();
+    }
     return static_cast<int>(palette.kind);
 }
 

@@ -2,9 +2,10 @@
 // as a user would, and holds what it shows and what it downloads, byte for
 // byte, to what the native palramp prints for the same bytes.
 //
-// PALRAMP_PAGE, PALRAMP_NATIVE and PALRAMP_CHROMIUM name the page, the native
-// tool (built in the same build tree) and the browser; PALRAMP_EXAMPLE the
-// example palette, of which a screenshot goes to PALRAMP_SCREENSHOT.
+// PALRAMP_PAGE, PALRAMP_NATIVE, PALRAMP_IMPORT and PALRAMP_CHROMIUM name the
+// page, the native palramp and palramp-import (built in the same build tree)
+// and the browser; PALRAMP_EXAMPLE the example palette, of which a screenshot
+// goes to PALRAMP_SCREENSHOT.
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -28,6 +29,7 @@ const env = (name) => {
 const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const work = mkdtempSync(join(tmpdir(), 'palramp-page-'));
 const group = (n) => n.toLocaleString('en-US');
+const plural = (n, word) => `${group(n)} ${word}${n === 1 ? '' : 's'}`;
 let browser;
 let context;
 let page;
@@ -373,6 +375,68 @@ test('text that fits no layout and an image without a palette are named, and con
     await page.check('#as-raw');
     await waitDone(before);
     assert.ok((await message()).startsWith(`${name}: read as raw bytes, as chosen (it is ${it}): `), await message());
+    await assertShows(`${name} as raw bytes`, file);
+  }
+});
+
+// What palramp-import -v makes of a file: what it read it as, its count of
+// colours and the bytes it wrote; or, when it refuses the file, the line and
+// the error it names.
+function imported(path) {
+  const out = join(work, 'imported.raw');
+  rmSync(out, { force: true });
+  const r = spawnSync(env('PALRAMP_IMPORT'), ['-v', '-o', out, path], { encoding: 'utf8' });
+  if (r.status === 0) {
+    const said = r.stderr.match(/: read as (.+): (\d+) colours?, written to /);
+    assert.ok(said, `palramp-import on ${path} says ${r.stderr}`);
+    return { what: said[1], count: Number(said[2]), bytes: readFileSync(out) };
+  }
+  const refused = r.stderr.match(/^palramp-import: .*?:(\d+): (.*)\n$/s);
+  assert.ok(r.status === 1 && refused, `palramp-import on ${path} exits ${r.status}, saying ${r.stderr}`);
+  return { line: Number(refused[1]), error: refused[2] };
+}
+
+test('every file is read as palramp-import reads it, whatever its head looks like and however long', async () => {
+  // No line ends within the head that a file is first looked at by.
+  const longComment = `; ${'a long note '.repeat(400)}\n`;
+  const hex = (i) => ((i * 0x9e3779) & 0xffffff).toString(16).padStart(6, '0');
+  const json = `{"name":"Dusk","colours":[${Array.from({ length: 600 }, (_, i) => `"#${hex(i)}"`).join(',')}]}`;
+  const manyHex = longComment + Array.from({ length: 200000 }, (_, i) => `${hex(i)}\n`).join('');
+  // Bytes that text has, in one line that is no JSON: raw bytes, but only by the whole file.
+  const printable = randomBytes(2 * piece + 1).map((b) => 0x20 + (b % 95));
+  printable[0] = 0x50;
+  assert.ok(longComment.length > 4096 && json.length > 4096 && manyHex.length > piece);
+  // What the tool and the page read each as, and its colours; null: refused.
+  const cases = [
+    ['comment.hex', `${longComment}FF0000\n00ff00\n`, 'a hex list', 2],
+    ['minified.json', json, 'text', null],
+    ['many.hex', manyHex, 'a hex list', 200000],
+    ['printable.raw', printable, 'raw bytes', Math.ceil(printable.length / 3)],
+  ];
+  for (const [name, content, what, colours] of cases) {
+    const file = Buffer.from(content);
+    const path = await choose(name, file);
+    const tool = imported(path);
+    const m = await message();
+    if (colours === null) {
+      assert.equal(tool.what, undefined, `palramp-import refuses ${name}`);
+      assert.equal(m, `${name}: line ${group(tool.line)} of this ${what}: ${tool.error}. Nothing was converted: ` +
+        'correct that line, or read the file as raw bytes.');
+      assert.equal(await text('#count'), '0', name);
+      assert.equal(await enabled('raw'), false, name);
+    } else {
+      assert.deepEqual([tool.what, tool.count], [what, colours], `palramp-import on ${name}`);
+      assert.ok(m.startsWith(`${name}: read as ${what}: ${plural(colours, 'colour')}`), m);
+      await assertShows(name, tool.bytes);
+    }
+    const raw = what === 'raw bytes';
+    assert.equal(await page.isDisabled('#as-raw'), raw, name);
+    if (raw) continue;
+    const before = await done();
+    await page.check('#as-raw');
+    await waitDone(before);
+    assert.ok((await message()).startsWith(`${name}: read as raw bytes, as chosen (it is ${what}): `), await message());
+    assert.equal(await page.isDisabled('#as-raw'), false, `${name}: raw bytes, once chosen, can be unchosen`);
     await assertShows(`${name} as raw bytes`, file);
   }
 });
