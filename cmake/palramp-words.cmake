@@ -9,9 +9,9 @@
 #
 # Without FORMAT the palette is raw bytes, three a colour, as palramp reads
 # them, whatever they look like. With FORMAT, palramp-import first reads it
-# as that kind (gimp, jasc, hex, lines, table, riff, png, gif, bmp, raw), or
-# as the kind its content shows (AUTO), and a palette it cannot read fails the
-# build with its message.
+# as that kind (any that its --format takes: `formats` in palramp_words()
+# below), or as the kind its content shows (AUTO), and a palette it cannot
+# read fails the build with its message.
 #
 # The palramp that runs is, in this order: PALRAMP_EXECUTABLE if set; in a
 # cross build that includes palramp's source, one built for this machine
@@ -79,7 +79,8 @@ function(palramp_words)
   if(NOT arg_OUTPUT OR NOT arg_INPUT)
     message(FATAL_ERROR "palramp_words: usage: ${usage}")
   endif()
-  # The kinds that palramp-import reads, as FORMAT takes them.
+  # The kinds that palramp-import reads, as FORMAT takes them; a test checks
+  # them against the ones that palramp-import lists.
   set(formats AUTO raw gimp jasc hex lines table riff png gif bmp)
   if("FORMAT" IN_LIST arg_KEYWORDS_MISSING_VALUES
       OR (DEFINED arg_FORMAT AND NOT arg_FORMAT IN_LIST formats))

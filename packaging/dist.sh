@@ -20,14 +20,80 @@
 # beside DIR and moved into it only when all of them are there: a failure
 # leaves DIR as it was.
 #
-# Usage: [SOURCE_DATE_EPOCH=SECONDS] packaging/dist.sh [DIR]
+# Usage: [SOURCE_DATE_EPOCH=SECONDS] [CMAKE_BUILD_PARALLEL_LEVEL=N] packaging/dist.sh [-j N] [DIR]
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
-out=$(realpath -m "${1:-$src/dist}")
 die() {
   echo "dist.sh: $*" >&2
   exit 1
 }
+usage_error() {
+  echo "dist.sh: $*" >&2
+  echo "Try 'packaging/dist.sh --help' for more information." >&2
+  exit 2
+}
+help() {
+  cat <<'EOF'
+Usage: [SOURCE_DATE_EPOCH=SECONDS] [CMAKE_BUILD_PARALLEL_LEVEL=N] packaging/dist.sh [-j N] [DIR]
+Build every download of palramp into DIR (default dist/ in the source tree),
+which may hold only earlier downloads; they are replaced only once all the new
+ones are built.
+
+  -j N, -jN   run N build jobs at a time; without it, CMAKE_BUILD_PARALLEL_LEVEL
+              jobs, and without that, one for each core
+  -h, --help  show this help and exit
+
+In a git checkout the downloads are dated from the last commit, unless
+SOURCE_DATE_EPOCH says otherwise; outside one, SOURCE_DATE_EPOCH must be set.
+
+Exit status: 0 when every download is built, 2 for a wrong command line, 1 for
+anything else: a missing tool, uncommitted changes, a failed build.
+EOF
+}
+
+# The command line is checked before anything else, so that a mistyped -j
+# never starts a build of every platform.
+dir='' dir_given='' jobs='' jobs_given='' options_ended=''
+while [ $# -gt 0 ]; do
+  arg=$1
+  shift
+  if [ -z "$options_ended" ]; then
+    case $arg in
+      -h | --help)
+        help
+        exit 0
+        ;;
+      -j)
+        [ $# -gt 0 ] || usage_error "option -j wants a number of jobs"
+        jobs=$1 jobs_given=yes
+        shift
+        continue
+        ;;
+      -j*)
+        jobs=${arg#-j} jobs_given=yes
+        continue
+        ;;
+      --)
+        options_ended=yes
+        continue
+        ;;
+      -?*) usage_error "unknown option $arg" ;;
+    esac
+  fi
+  [ -z "$dir_given" ] || usage_error "extra operand $arg: give one DIR"
+  dir=$arg dir_given=yes
+done
+if [ -n "$jobs_given" ]; then
+  [[ $jobs =~ ^[1-9][0-9]*$ ]] || usage_error "-j is '$jobs', not a number of jobs (1 or more)"
+  jobs_from=-j
+elif [ -n "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ]; then
+  jobs=$CMAKE_BUILD_PARALLEL_LEVEL jobs_from=CMAKE_BUILD_PARALLEL_LEVEL
+  [[ $jobs =~ ^[1-9][0-9]*$ ]] || die "CMAKE_BUILD_PARALLEL_LEVEL is '$jobs', not a number of jobs (1 or more)"
+else
+  jobs=$(nproc) jobs_from="the number of cores"
+fi
+echo "dist: $jobs build jobs at a time, from $jobs_from"
+out=$(realpath -m "${dir:-$src/dist}")
 
 umask 022
 export TZ=UTC LC_ALL=C
@@ -104,7 +170,6 @@ mkdir -p "$(dirname "$out")"
 new=$(mktemp -d "$(dirname "$out")/.$(basename "$out").XXXXXX")
 work=$(mktemp -d)
 trap 'rm -rf "$work" "$new"' EXIT
-jobs=$(nproc)
 cd "$src"
 if [ -z "$in_git" ]; then
   echo "dist: $src is not a git checkout: building from it with SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH," \

@@ -140,7 +140,7 @@ int help()
                     "can be read or the output cannot be written, 2 for a wrong command line or\n"
                     "when standard output is a terminal.\n"
                     "\n"
-                    "Example: %s sunset.gpl > palramp.raw && palramp\n",
+                    "Example: %s sunset.gpl -o palramp.raw && palramp\n",
             program, format_list().c_str(), program));
     return close_standard_output() ? status_written : status_failed;
 }

@@ -24,6 +24,8 @@ fail() {
   echo "FAIL: $*"
   exit 1
 }
+# As many as dist.sh takes, for the source tarball's build and tests.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 version=$(sed -n 's/^project(palramp VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
 
 git clone -q --no-local "$src" "$work/a/palramp"
@@ -87,6 +89,8 @@ attempt() {
 echo "# changed" >>"$work/a/palramp/README.md"
 attempt "a changed tracked file" "$work/a/palramp" "uncommitted changes to tracked files" no
 git -C "$work/a/palramp" checkout -q README.md
+attempt "CMAKE_BUILD_PARALLEL_LEVEL 0" "$work/a/palramp" "CMAKE_BUILD_PARALLEL_LEVEL is '0', not a number" no \
+  CMAKE_BUILD_PARALLEL_LEVEL=0
 mkdir "$work/tools"
 IFS=: read -ra dirs <<<"$PATH"
 for d in "${dirs[@]}"; do ln -s "$d"/* "$work/tools/" 2>/dev/null || true; done
@@ -106,6 +110,17 @@ targets=(
   "i386 i686 80386 qemu-i386 -L /usr/i686-linux-gnu"
 )
 native=$work/amd64/usr/bin/palramp
+# installs ROW ARCHIVE PROGRAM...: the README's Downloads row that begins
+# with ROW copies every program that ARCHIVE holds, named as `PROGRAM`.
+installs() {
+  local row=$1 archive=$2 program
+  shift 2
+  row=$(awk -v row="| $row" 'index($0, row) == 1 { print; exit }' "$src/README.md")
+  [ -n "$row" ] || fail "the README has no Downloads row for $archive"
+  for program in "$@"; do
+    case $row in *"\`$program\`"*) ;; *) fail "the README's install steps for $archive leave out $program" ;; esac
+  done
+}
 fixtures() {
   python3 "$src/tests/fixtures.py" --native "$native" -- "$@" >"$work/fixtures.log" 2>&1 ||
     { cat "$work/fixtures.log"; fail "$* on the fixtures"; }
@@ -161,6 +176,9 @@ for t in "${targets[@]}"; do
     README.md LICENSE; do
     [ -f "$work/$name/$f" ] || fail "$name.tar.gz lacks $f"
   done
+  programs=()
+  for f in "$work/$name"/bin/*; do programs+=("bin/${f##*/}"); done
+  installs "any other Linux" "$name.tar.gz" "${programs[@]}"
   kind=$(file "$work/$name/bin/palramp")
   case $kind in *"$machine"*static*stripped*) ;; *) fail "$name.tar.gz holds $kind" ;; esac
   # shellcheck disable=SC2086
@@ -186,6 +204,9 @@ if names != ["LICENSE", "README.md", "palramp-import.exe", "palramp.exe", "palra
     sys.exit(f"{sys.argv[1]} holds {names}, extra fields in {extra}")
 EOF
 unzip -q "$zip" -d "$work"
+programs=()
+for f in "$work/palramp-$version-windows-x86_64"/*.exe; do programs+=("${f##*/}"); done
+installs "Windows" "$zip" "${programs[@]}"
 exe=$work/palramp-$version-windows-x86_64/palramp.exe
 for e in "$exe" "${exe%.exe}-import.exe"; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$e" | awk '/DLL Name/ {print $3}' | sort | tr '\n' ' ')
@@ -211,8 +232,8 @@ mkdir "$work/no-git"
 printf '#!/bin/sh\necho "git is not here" >&2\nexit 127\n' >"$work/no-git/git"
 chmod +x "$work/no-git/git"
 (cd "$work/palramp-$version" && PATH=$work/no-git:$PATH &&
-  cmake -B build -S . >"$work/source.log" 2>&1 && cmake --build build -j "$(nproc)" >>"$work/source.log" 2>&1 &&
-  ctest --test-dir build --output-on-failure -j "$(nproc)" >>"$work/source.log" 2>&1) ||
+  cmake -B build -S . >"$work/source.log" 2>&1 && cmake --build build -j "$jobs" >>"$work/source.log" 2>&1 &&
+  ctest --test-dir build --output-on-failure -j "$jobs" >>"$work/source.log" 2>&1) ||
   { tail -40 "$work/source.log"; fail "the source tarball's build and tests"; }
 grep -E 'tests passed' "$work/source.log"
 
