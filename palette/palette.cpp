@@ -11,22 +11,21 @@ namespace {
 using reading::found;
 using reading::kind_what;
 
-// Binary signatures first, whose bytes no text has; then the text with a
-// magic word; then the colour table, whose trailer no text has either; then
-// text that is a layout only by its lines.
+// The tests of a file's start, in the order they are tried: binary
+// signatures first, whose bytes no text has; then the text with a magic
+// word, and the text images; then the colour table, whose trailer no text
+// has either. Text that is a layout only by its lines comes last.
+using start_test = std::optional<found> (*)(std::string_view head, std::uint64_t size);
+constexpr std::array<start_test, 8> start_tests{reading::png_kind, reading::gif_kind, reading::bmp_kind,
+    reading::riff_kind, reading::image_kind, reading::magic_text_kind, reading::text_image_kind,
+    reading::table_kind};
+
 found detect(std::string_view head, std::uint64_t size)
 {
-    if (auto f = reading::binary_kind(head, size)) {
-        return std::move(*f);
-    }
-    if (const auto kind = reading::magic_text_kind(head)) {
-        return {*kind, "", ""};
-    }
-    if (auto f = reading::text_image_kind(head)) {
-        return std::move(*f);
-    }
-    if (reading::is_table(head, size)) {
-        return {palette_kind::table, "", ""};
+    for (const start_test test : start_tests) {
+        if (auto f = test(head, size)) {
+            return std::move(*f);
+        }
     }
     return {reading::text_layout(head, head.size() == size).value_or(palette_kind::raw), "", ""};
 }

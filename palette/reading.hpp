@@ -103,24 +103,30 @@ struct found {
     std::string error; // for an image, why it is no palette
 };
 
-// The kinds told by their binary signatures: PNG, GIF, BMP, RIFF palettes,
-// and the images that hold no palette.
-std::optional<found> binary_kind(std::string_view head, std::uint64_t size);
+// Each kind's test of a file's start: the kind it shows, or for an image
+// that holds no palette, which image and why, or nothing when the file is
+// not that kind. `head` is the first min(size, head_size) bytes of a file of
+// `size` bytes. palette.cpp tries them in order.
+std::optional<found> png_kind(std::string_view head, std::uint64_t size);
+std::optional<found> gif_kind(std::string_view head, std::uint64_t size);
+std::optional<found> bmp_kind(std::string_view head, std::uint64_t size);
+std::optional<found> riff_kind(std::string_view head, std::uint64_t size);
+std::optional<found> image_kind(std::string_view head, std::uint64_t size);
+std::optional<found> table_kind(std::string_view head, std::uint64_t size);
 
 // GIMP and JASC palettes, told by their first line.
-std::optional<palette_kind> magic_text_kind(std::string_view head);
+std::optional<found> magic_text_kind(std::string_view head, std::uint64_t size);
 
 // The text files told by their start that hold no palette: XPM, SVG and
 // other XML, and PNM, whose header is text.
-std::optional<found> text_image_kind(std::string_view head);
-
-bool is_table(std::string_view head, std::uint64_t size);
+std::optional<found> text_image_kind(std::string_view head, std::uint64_t size);
 
 // For text with no magic word: lines, hex, or text when it fits neither;
 // nothing when it is not text. Only the lines that end in `text` are looked
 // at unless it is the whole file.
 std::optional<palette_kind> text_layout(std::string_view text, bool whole);
 
+// Each binary kind's reading of a whole file.
 palette_read read_png(std::string_view file);
 palette_read read_gif(std::string_view file);
 palette_read read_bmp(std::string_view file);

@@ -669,19 +669,19 @@ void set_line_error(parsed_palette& p, std::size_t number, std::string_view line
     p.error = std::move(error);
 }
 
-std::optional<palette_kind> magic_text_kind(std::string_view head)
+std::optional<found> magic_text_kind(std::string_view head, std::uint64_t /*size*/)
 {
     const std::string_view text = without_bom(head);
     if (starts_with_line(text, gimp_magic)) {
-        return palette_kind::gimp;
+        return found{palette_kind::gimp, "", ""};
     }
     if (starts_with_line(text, jasc_magic)) {
-        return palette_kind::jasc;
+        return found{palette_kind::jasc, "", ""};
     }
     return std::nullopt;
 }
 
-std::optional<found> text_image_kind(std::string_view head)
+std::optional<found> text_image_kind(std::string_view head, std::uint64_t /*size*/)
 {
     const std::string_view text = without_bom(head);
     std::optional<std::string> what;

@@ -342,8 +342,8 @@ test('text that fits no layout and an image without a palette are named, and con
   truecolourBmp.writeUInt16LE(24, 28);
   const cases = [
     ['notes.txt', 'Dusk\n255 0 0\n0 128\n', 'text', 'line 3 of this text: the text fits no palette layout: read as ' +
-      'lines of R G B values from line 2, expected a colour, as three numbers from 0 to 255, or a comment, ' +
-      'found "0 128".'],
+      'lines of R G B values from line 2, expected a colour, as three numbers from 0 to 255, found only 2 ' +
+      'numbers in "0 128".'],
     ['list.txt', 'Shopping list\neggs\n', 'text', 'line 1 of this text: the text fits no palette layout: expected a ' +
       'colour as hex digits, RRGGBB, or as three numbers from 0 to 255, found "Shopping list".'],
     // The name says nothing; the content does.

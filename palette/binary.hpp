@@ -1,0 +1,72 @@
+#ifndef PALRAMP_PALETTE_BINARY_HPP
+#define PALRAMP_PALETTE_BINARY_HPP
+
+// What the binary kinds' files share: numbers read at an offset, which the
+// caller has checked against the file's size, and the results they give.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "reading.hpp"
+
+namespace palramp::reading {
+
+inline std::uint32_t big_endian32(std::string_view s, std::size_t at)
+{
+    return static_cast<std::uint32_t>(byte_at(s, at)) << 24U | byte_at(s, at + 1) << 16U
+        | byte_at(s, at + 2) << 8U | byte_at(s, at + 3);
+}
+
+inline unsigned big_endian16(std::string_view s, std::size_t at)
+{
+    return byte_at(s, at) << 8U | byte_at(s, at + 1);
+}
+
+inline std::uint32_t little_endian32(std::string_view s, std::size_t at)
+{
+    return static_cast<std::uint32_t>(byte_at(s, at + 3)) << 24U | byte_at(s, at + 2) << 16U
+        | byte_at(s, at + 1) << 8U | byte_at(s, at);
+}
+
+inline unsigned little_endian16(std::string_view s, std::size_t at)
+{
+    return byte_at(s, at + 1) << 8U | byte_at(s, at);
+}
+
+inline bool starts_with(std::string_view s, std::string_view start)
+{
+    return s.substr(0, start.size()) == start;
+}
+
+// "0x" and `digits` upper-case hex digits.
+std::string hex_number(unsigned value, std::size_t digits);
+
+palette_read refusal(palette_kind kind, std::string what, std::string error);
+
+// A file of this kind refused before it shows more of what it is.
+palette_read refusal(palette_kind kind, std::string error);
+
+// An image that holds no palette, refused as such.
+palette_read image(std::string what);
+
+found as_found(const palette_read& r);
+
+// The colours of a table of entries of `size` bytes, whose red, green and
+// blue are at these offsets in an entry.
+palette_read colours(palette_kind kind, std::string what, std::string_view table, std::size_t size,
+    const std::array<std::size_t, 3>& rgb);
+
+// Why the whole file is a file that starts with `start` (of which only
+// `fixed` bytes are the same in every such file) cut short before its first
+// `header` bytes, or nothing. Four bytes of a signature are too many for raw
+// colours to start with by chance; fewer tell nothing.
+std::optional<std::string> cut_short(
+    std::string_view file, std::string_view start, std::size_t header, const char* name);
+
+} // namespace palramp::reading
+
+#endif

@@ -1,0 +1,110 @@
+// RIFF palettes: "RIFF", "PAL ", and a data chunk of R G B flag entries;
+// and WebP, the RIFF form of an image without one.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "binary.hpp"
+#include "record.hpp"
+
+namespace palramp::reading {
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::size_t riff_header = 12;
+constexpr std::size_t riff_chunk_header = 8;
+constexpr unsigned riff_palette_version = 0x0300;
+
+// A RIFF file of this form: "PAL " for a palette, "WEBP" for an image.
+bool is_riff(std::string_view head, std::string_view form)
+{
+    return head.size() >= riff_header && starts_with(head, "RIFF") && head.substr(8, 4) == form;
+}
+
+palette_read riff_data(std::string_view data)
+{
+    if (data.size() < 4) {
+        return refusal(palette_kind::riff,
+            "the data chunk holds " + std::to_string(data.size())
+                + " bytes, too few for a version and a count");
+    }
+    const unsigned version = little_endian16(data, 0);
+    if (version != riff_palette_version) {
+        return refusal(palette_kind::riff,
+            "the data chunk gives the version " + hex_number(version, 4) + ", not 0x0300");
+    }
+    const std::size_t count = little_endian16(data, 2);
+    if (count == 0) {
+        return refusal(palette_kind::riff, "the data chunk gives a count of 0 colours");
+    }
+    if ((data.size() - 4) / 4 < count) {
+        return refusal(palette_kind::riff,
+            "the data chunk gives " + std::to_string(count) + " colours, but holds only "
+                + std::to_string((data.size() - 4) / 4));
+    }
+    return colours(
+        palette_kind::riff, kind_what(palette_kind::riff), data.substr(4, count * 4), 4, {0, 1, 2});
+}
+
+std::optional<std::string> riff_cut_short(std::string_view file)
+{
+    return cut_short(file, "RIFF", riff_header, "a RIFF file");
+}
+
+} // namespace
+
+std::optional<found> riff_kind(std::string_view head, std::uint64_t size)
+{
+    if (is_riff(head, "PAL ") || (head.size() == size && riff_cut_short(head))) {
+        return found{palette_kind::riff, "", ""};
+    }
+    if (is_riff(head, "WEBP")) {
+        return as_found(image("a WebP image"));
+    }
+    return std::nullopt;
+}
+
+palette_read read_riff(std::string_view file)
+{
+    if (auto why = riff_cut_short(file)) {
+        return refusal(palette_kind::riff, std::move(*why));
+    }
+    if (!is_riff(file, "PAL ")) {
+        return refusal(palette_kind::riff, "not a RIFF palette: it does not start with RIFF and PAL");
+    }
+    // A RIFF size past the file's end is taken as the file's end: the data
+    // chunk is then checked against what is there.
+    const std::uint32_t riff_size = little_endian32(file, 4);
+    const std::size_t end
+        = static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{riff_size} + 8, file.size()));
+    if (end < riff_header) {
+        return refusal(palette_kind::riff,
+            "the RIFF header gives a size of " + std::to_string(riff_size) + " bytes, too few for PAL");
+    }
+    std::size_t at = riff_header;
+    while (end - at >= riff_chunk_header) {
+        const std::string_view id = file.substr(at, 4);
+        const std::uint32_t size = little_endian32(file, at + 4);
+        at += riff_chunk_header;
+        if (size > end - at) {
+            return refusal(palette_kind::riff,
+                "the " + quoted(id) + " chunk is cut short: it gives " + std::to_string(size) + " bytes, and "
+                    + std::to_string(end - at) + " are left");
+        }
+        if (id == "data") {
+            return riff_data(file.substr(at, size));
+        }
+        at += size;
+        at += std::min<std::size_t>(size & 1U, end - at); // chunks are padded to an even size
+    }
+    return refusal(palette_kind::riff, "the RIFF palette has no data chunk");
+}
+
+} // namespace palramp::reading
