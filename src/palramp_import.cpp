@@ -338,9 +338,19 @@ int not_a_palette(const command& c, const palramp::palette_read& palette)
     return status_failed;
 }
 
-// The correction asked for, or a warning where one looks needed. False when
-// the colours cannot take the correction asked for.
-bool correct(const command& c, std::vector<unsigned char>& bytes)
+// False, with the reason, when the colours cannot take the correction asked
+// for.
+bool takes_correction(const command& c, const std::vector<unsigned char>& bytes)
+{
+    if (c.scale_6_bit && palramp::bits_used(bytes.data(), bytes.size()) > most_6_bit) {
+        say(input_name(c) + ": --scale-6-bit, but a value is over 63, so these are no 6-bit colours");
+        return false;
+    }
+    return true;
+}
+
+// The correction asked for, or a warning where one looks needed.
+void correct(const command& c, std::vector<unsigned char>& bytes)
 {
     const unsigned bits = palramp::bits_used(bytes.data(), bytes.size());
     if (c.fix_shifted) {
@@ -351,10 +361,6 @@ bool correct(const command& c, std::vector<unsigned char>& bytes)
         }
         palramp::fix_shifted(bytes.data(), bytes.size());
     } else if (c.scale_6_bit) {
-        if (bits > most_6_bit) {
-            say(input_name(c) + ": --scale-6-bit, but a value is over 63, so these are no 6-bit colours");
-            return false;
-        }
         if (!palramp::saved_as_6_bit(bits)) {
             warn(c, "no value is over 31, as in 6-bit colours; --scale-6-bit scales them all the same");
         }
@@ -375,7 +381,6 @@ bool correct(const command& c, std::vector<unsigned char>& bytes)
         const std::string size = std::to_string(bytes.size());
         warn(c, size + " bytes are no whole number of colours; palramp completes the last one with zeros");
     }
-    return true;
 }
 
 // An empty vector's data() may be null, which fwrite must not be given.
@@ -497,10 +502,6 @@ int import(int argc, char** argv)
     if (c.done) {
         return *c.done;
     }
-    if (to_standard_output(c) && standard_output_is_terminal()) {
-        say("standard output is a terminal, and the colours are binary; redirect it, or give -o FILE");
-        return status_usage;
-    }
     std::string content;
     if (!read_input(c, content)) {
         return status_failed;
@@ -509,9 +510,16 @@ int import(int argc, char** argv)
     if (!palette.ok) {
         return not_a_palette(c, palette);
     }
-    if (!correct(c, palette.bytes)) {
+    if (!takes_correction(c, palette.bytes)) {
         return status_failed;
     }
+    // What is wrong with the file comes before what is wrong with where it
+    // goes, and no warning comes before a refusal.
+    if (to_standard_output(c) && standard_output_is_terminal()) {
+        say("standard output is a terminal, and the colours are binary; redirect it, or give -o FILE");
+        return status_usage;
+    }
+    correct(c, palette.bytes);
     if (!write_output(c, palette.bytes)) {
         return status_failed;
     }

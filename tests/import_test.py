@@ -158,6 +158,15 @@ def cases(version):
              err=[r"^palramp-import: standard output is a terminal.*-o FILE\n$"], status=2),
         Case("-o with a terminal", ["-o", "out.raw", "sunset.gpl"], {"sunset.gpl": SUNSET}, stdout="tty",
              after={"out.raw": SUNSET_BYTES}),
+        Case("the terminal refused before any warning", ["s.gpl"], {"s.gpl": SHIFTED}, stdout="tty",
+             err=[r"\Apalramp-import: standard output is a terminal.*\n\Z"], status=2),
+        # At a terminal, what is wrong with the file is said first.
+        *[Case(f"{what}, at a terminal", args, files, stdout="tty", err=[rf"\Apalramp-import: {said}\n\Z"], status=1)
+          for what, args, files, said in (
+              ("a missing file", ["nope.gpl"], {}, r"nope\.gpl: No such file or directory"),
+              ("a JPEG", ["photo.jpg"], {"photo.jpg": JPEG}, r"photo\.jpg: .*JPEG.*"),
+              ("--scale-6-bit over 63", ["--scale-6-bit", "sunset.gpl"], {"sunset.gpl": SUNSET},
+               r"sunset\.gpl: --scale-6-bit, but a value is over 63.*"))],
         # Files that give no colours: the message names the file, and the line.
         Case("--format that does not fit", ["--format=jasc", "sunset.gpl"], {"sunset.gpl": SUNSET},
              err=[r'^palramp-import: sunset\.gpl:1: expected JASC-PAL on the first line, found "GIMP Palette" \(by its content it is a GIMP palette\)\n$'], status=1),
