@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -300,6 +302,73 @@ void set_binary(std::FILE* f)
 #endif
 }
 
+// Which regular file a name or an open file is, whatever name it goes by.
+struct file_id {
+    std::uint64_t device = 0;
+    std::uint64_t number = 0;
+};
+
+bool same_file(const std::optional<file_id>& a, const std::optional<file_id>& b)
+{
+    return a && b && a->device == b->device && a->number == b->number;
+}
+
+#if defined(_WIN32)
+std::optional<file_id> id_of_handle(HANDLE h)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK
+        || GetFileInformationByHandle(h, &info) == 0
+        || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return std::nullopt;
+    }
+    return file_id{info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32U | info.nFileIndexLow};
+}
+
+std::optional<file_id> id_of_open(std::FILE* f)
+{
+    return id_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))));
+}
+
+std::optional<file_id> id_of_name(const fs::path& name)
+{
+    // Opened for no access at all, which any file allows, to be asked what
+    // it is.
+    const HANDLE h = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const std::optional<file_id> id = id_of_handle(h);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+    }
+    return id;
+}
+#else
+std::optional<file_id> id_of_status(const struct stat& s)
+{
+    if (!S_ISREG(s.st_mode)) {
+        return std::nullopt;
+    }
+    return file_id{static_cast<std::uint64_t>(s.st_dev), static_cast<std::uint64_t>(s.st_ino)};
+}
+
+std::optional<file_id> id_of_open(std::FILE* f)
+{
+    struct stat s { };
+    return fstat(fileno(f), &s) == 0 ? id_of_status(s) : std::nullopt;
+}
+
+std::optional<file_id> id_of_name(const fs::path& name)
+{
+    struct stat s { };
+    return stat(name.c_str(), &s) == 0 ? id_of_status(s) : std::nullopt;
+}
+#endif
+
+struct input {
+    std::string content;
+    std::optional<file_id> id; // when it is a regular file
+};
+
 bool read_all(std::FILE* f, std::string& content)
 {
     constexpr std::size_t block = std::size_t{1} << 16U;
@@ -316,15 +385,19 @@ bool read_all(std::FILE* f, std::string& content)
     return std::ferror(f) == 0;
 }
 
-bool read_input(const command& c, std::string& content)
+bool read_input(const command& c, input& in)
 {
     bool read = false;
     if (c.input == "-") {
         set_binary(stdin);
-        read = read_all(stdin, content);
+        in.id = id_of_open(stdin);
+        read = read_all(stdin, in.content);
     } else {
         std::FILE* f = std::fopen(c.input.c_str(), "rb");
-        read = f != nullptr && close_checked(f, read_all(f, content));
+        if (f != nullptr) {
+            in.id = id_of_open(f);
+        }
+        read = f != nullptr && close_checked(f, read_all(f, in.content));
     }
     if (!read) {
         say(input_name(c) + ": " + error_text());
@@ -336,6 +409,18 @@ int not_a_palette(const command& c, const palramp::palette_read& palette)
 {
     say(input_name(c) + (palette.line != 0 ? ":" + std::to_string(palette.line) : "") + ": " + palette.error);
     return status_failed;
+}
+
+// Whether -o names the file being read, by any name, which its colours would
+// replace; raw bytes written back as they are change nothing.
+bool replaces_input(const command& c, const input& in, const palramp::palette_read& palette)
+{
+    const bool as_it_is = palette.kind == palramp::palette_kind::raw && !c.fix_shifted && !c.scale_6_bit;
+    if (to_standard_output(c) || as_it_is || !same_file(in.id, id_of_name(fs::path(*c.output)))) {
+        return false;
+    }
+    say(output_name(c) + ": is the file being read, which its colours would replace; give -o another FILE");
+    return true;
 }
 
 // False, with the reason, when the colours cannot take the correction asked
@@ -502,11 +587,11 @@ int import(int argc, char** argv)
     if (c.done) {
         return *c.done;
     }
-    std::string content;
-    if (!read_input(c, content)) {
+    input in;
+    if (!read_input(c, in)) {
         return status_failed;
     }
-    palramp::palette_read palette = palramp::read_palette(content, c.format);
+    palramp::palette_read palette = palramp::read_palette(in.content, c.format);
     if (!palette.ok) {
         return not_a_palette(c, palette);
     }
@@ -518,6 +603,9 @@ int import(int argc, char** argv)
     if (to_standard_output(c) && standard_output_is_terminal()) {
         say("standard output is a terminal, and the colours are binary; redirect it, or give -o FILE");
         return status_usage;
+    }
+    if (replaces_input(c, in, palette)) {
+        return status_failed;
     }
     correct(c, palette.bytes);
     if (!write_output(c, palette.bytes)) {

@@ -65,14 +65,17 @@ class Case:
     patterns that standard error must match, each in turn, or none for an
     empty one; after: name -> the bytes it must hold, or None where no file
     may be; no other file may be left. stdout is "pipe", "full" (/dev/full) or
-    "tty". file_size caps the size of every file written, as a full disk
+    "tty". stdin_from names a file made that is standard input instead of
+    stdin's bytes. file_size caps the size of every file written, as a full disk
     would. setup(d) and check(d) add to what is made and checked, where a file
     table cannot say it. not_on_windows says why a case cannot run there.
     text: standard output is text, with CR LF on Windows."""
 
     def __init__(self, name, args, files=None, stdin=b"", out=b"", err=(), status=0, after=None, dirs=(),
-                 stdout="pipe", file_size=None, setup=None, check=None, not_on_windows=None, text=False):
+                 stdout="pipe", file_size=None, setup=None, check=None, not_on_windows=None, text=False,
+                 stdin_from=None):
         self.name, self.args, self.stdin, self.out, self.err = name, args, stdin, out, err
+        self.stdin_from = stdin_from
         self.files, self.after, self.dirs = files or {}, after or {}, dirs
         self.status, self.stdout, self.file_size = status, stdout, file_size
         self.setup, self.check, self.not_on_windows, self.text = setup, check, not_on_windows, text
@@ -145,6 +148,26 @@ def cases(version):
         Case("-o keeps the permissions of the file it replaces", ["-o", "out.raw", "sunset.gpl"],
              {"sunset.gpl": SUNSET, "out.raw": b"old"}, setup=lambda d: os.chmod(f"{d}/out.raw", 0o600),
              after={"out.raw": SUNSET_BYTES}, check=mode_check, not_on_windows=posix),
+        # -o never replaces the palette being read, by any name.
+        *[Case(f"-o naming {how} is refused", args, {"s.gpl": SUNSET}, setup=setup, stdin_from=stdin_from,
+               err=[rf"^palramp-import: {re.escape(args[-1])}: is the file being read.*\n$"], status=1,
+               after={name: SUNSET for name in ("s.gpl", args[-1])}, not_on_windows=not_on_windows)
+          for how, args, setup, stdin_from, not_on_windows in (
+              ("FILE", ["s.gpl", "-o", "s.gpl"], None, None, None),
+              ("FILE by another path", ["s.gpl", "-o", "./s.gpl"], None, None, None),
+              ("a hard link to FILE", ["s.gpl", "-o", "hard.gpl"], lambda d: os.link(f"{d}/s.gpl", f"{d}/hard.gpl"),
+               None, None),
+              ("a symbolic link to FILE", ["s.gpl", "-o", "link.gpl"],
+               lambda d: os.symlink("s.gpl", f"{d}/link.gpl"), None, posix),
+              ("the file that is standard input", ["-", "-o", "s.gpl"], None, "s.gpl", None),
+              ("FILE, raw bytes to be corrected", ["--fix-shifted", "s.gpl", "-f", "raw", "-o", "s.gpl"], None, None,
+               None))],
+        Case("-o naming FILE, raw bytes written back as they are", ["s.raw", "-o", "s.raw"], {"s.raw": RAW},
+             after={"s.raw": RAW}),
+        Case("-o naming a copy of FILE replaces the copy", ["s.gpl", "-o", "copy.gpl"],
+             {"s.gpl": SUNSET, "copy.gpl": SUNSET}, after={"s.gpl": SUNSET, "copy.gpl": SUNSET_BYTES}),
+        Case("-o naming a file, from standard input through a pipe", ["-", "-o", "s.gpl"], {"s.gpl": b"old"},
+             stdin=SUNSET, after={"s.gpl": SUNSET_BYTES}),
         Case("-o into a named pipe writes through it", ["-o", "pipe.raw", "sunset.gpl"], {"sunset.gpl": SUNSET},
              setup=pipe.setup, check=pipe.check, not_on_windows=posix),
         Case("-o that fails partway leaves the file it would replace", ["-o", "out.raw", "sunset.gpl"],
@@ -236,10 +259,17 @@ def limit_file_size(size):
     return limit
 
 
-def run(command, d, args, stdin=b"", stdout="pipe", file_size=None):
+def run(command, d, args, stdin=b"", stdout="pipe", file_size=None, stdin_from=None):
     """Standard output, standard error (with CR LF as LF) and exit status."""
-    kw = dict(cwd=d, input=stdin, stderr=subprocess.PIPE, timeout=TIMEOUT,
+    if stdin_from:
+        with open(os.path.join(d, stdin_from), "rb") as f:
+            return run(command, d, args, f, stdout, file_size)
+    kw = dict(cwd=d, stderr=subprocess.PIPE, timeout=TIMEOUT,
               preexec_fn=limit_file_size(file_size) if file_size else None)
+    if isinstance(stdin, bytes):
+        kw["input"] = stdin
+    else:
+        kw["stdin"] = stdin
     if stdout == "pipe":
         r = subprocess.run(command + args, stdout=subprocess.PIPE, **kw)
         return r.stdout, r.stderr.replace(b"\r\n", b"\n"), r.returncode
@@ -278,7 +308,7 @@ def check_case(command, case):
         if case.setup:
             case.setup(d)
         made = listing(d)
-        out, err, status = run(command, d, case.args, case.stdin, case.stdout, case.file_size)
+        out, err, status = run(command, d, case.args, case.stdin, case.stdout, case.file_size, case.stdin_from)
         if case.text and out:
             out = out.replace(b"\r\n", b"\n")
         if status != case.status:
