@@ -513,6 +513,17 @@ std::FILE* open_for_writing(const fs::path& name, bool only_new)
 #endif
 }
 
+// Whether this user may write the file name, as the shell's > asks: errno
+// tells why not.
+bool may_write(const fs::path& name)
+{
+#if defined(_WIN32)
+    return _waccess(name.c_str(), 2) == 0;
+#else
+    return access(name.c_str(), W_OK) == 0;
+#endif
+}
+
 bool write_file(const command& c, const std::vector<unsigned char>& bytes)
 {
     std::error_code ec;
@@ -527,6 +538,12 @@ bool write_file(const command& c, const std::vector<unsigned char>& bytes)
             return false;
         }
         return true;
+    }
+    // As the shell's > does, a file that may not be written is refused, though
+    // its directory would let it be replaced.
+    if (fs::exists(status) && !may_write(target)) {
+        say(output_name(c) + ": " + error_text());
+        return false;
     }
     // Through a link, the file it names gets the colours, and the link stays.
     if (fs::exists(status) && fs::is_symlink(fs::symlink_status(target, ec))) {

@@ -69,13 +69,15 @@ class Case:
     stdin's bytes. file_size caps the size of every file written, as a full disk
     would. setup(d) and check(d) add to what is made and checked, where a file
     table cannot say it. not_on_windows says why a case cannot run there.
-    text: standard output is text, with CR LF on Windows."""
+    text: standard output is text, with CR LF on Windows. ordinary: run as a
+    user whom file permissions bind (see ordinary_user), who owns the
+    directory and all made in it before setup."""
 
     def __init__(self, name, args, files=None, stdin=b"", out=b"", err=(), status=0, after=None, dirs=(),
                  stdout="pipe", file_size=None, setup=None, check=None, not_on_windows=None, text=False,
-                 stdin_from=None):
+                 stdin_from=None, ordinary=False):
         self.name, self.args, self.stdin, self.out, self.err = name, args, stdin, out, err
-        self.stdin_from = stdin_from
+        self.stdin_from, self.ordinary = stdin_from, ordinary
         self.files, self.after, self.dirs = files or {}, after or {}, dirs
         self.status, self.stdout, self.file_size = status, stdout, file_size
         self.setup, self.check, self.not_on_windows, self.text = setup, check, not_on_windows, text
@@ -109,9 +111,14 @@ def mode_check(d):
     return None if mode == 0o600 else f"the replaced file has mode {mode:o}, not 600"
 
 
-def cases(version):
+def read_only(*names):
+    return lambda d: [os.chmod(os.path.join(d, name), 0o444) for name in names]
+
+
+def cases(version, shell_writes_read_only):
     pipe = PipeReader()
     posix = "needs a POSIX file system"
+    users = "needs POSIX users"
     usage = r"Try 'palramp-import --help' for more information\."
     return [
         # Each kind, told by content.
@@ -168,6 +175,17 @@ def cases(version):
              {"s.gpl": SUNSET, "copy.gpl": SUNSET}, after={"s.gpl": SUNSET, "copy.gpl": SUNSET_BYTES}),
         Case("-o naming a file, from standard input through a pipe", ["-", "-o", "s.gpl"], {"s.gpl": b"old"},
              stdin=SUNSET, after={"s.gpl": SUNSET_BYTES}),
+        # What the shell's > refuses, -o refuses, however the directory would
+        # let the file be replaced; what it writes, -o writes.
+        *[Case(f"-o onto a read-only file{how}, as the shell's > does", ["-o", name, "s.gpl"],
+               {"s.gpl": SUNSET, "ro.raw": b"old"}, setup=setup, ordinary=True, not_on_windows=users,
+               **(dict(after={"ro.raw": SUNSET_BYTES}) if shell_writes_read_only else
+                  dict(err=[rf"^palramp-import: {re.escape(name)}: Permission denied\n$"], status=1,
+                       after={"ro.raw": b"old"})))
+          for how, name, setup in (
+              ("", "ro.raw", read_only("ro.raw")),
+              (", through a link", "link.raw",
+               lambda d: [read_only("ro.raw")(d), os.symlink("ro.raw", f"{d}/link.raw")]))],
         Case("-o into a named pipe writes through it", ["-o", "pipe.raw", "sunset.gpl"], {"sunset.gpl": SUNSET},
              setup=pipe.setup, check=pipe.check, not_on_windows=posix),
         Case("-o that fails partway leaves the file it would replace", ["-o", "out.raw", "sunset.gpl"],
@@ -250,22 +268,56 @@ def cases(version):
     ]
 
 
-def limit_file_size(size):
-    """Writes past size bytes then fail, rather than end the process."""
-    def limit():
-        import resource
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
-    return limit
+def ordinary_user():
+    """Whom file permissions bind: the user running the tests, given as None,
+    or nobody's (uid, gid) when that is root, whom they do not bind."""
+    if os.name != "posix" or os.geteuid() != 0:
+        return None
+    import pwd
+    nobody = pwd.getpwnam("nobody")
+    return nobody.pw_uid, nobody.pw_gid
 
 
-def run(command, d, args, stdin=b"", stdout="pipe", file_size=None, stdin_from=None):
+def give(d, user):
+    """d and all in it to user, to be run as."""
+    if user:
+        for name in [d] + [os.path.join(d, n) for n in listing(d)]:
+            os.chown(name, *user, follow_symlinks=False)
+
+
+def prepare_child(file_size=None, user=None):
+    """What a child does before it starts the program: with file_size, writes
+    past that many bytes fail, rather than end the process; with user, it runs
+    as that user."""
+    def prepare():
+        if file_size:
+            import resource
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, file_size))
+        if user:
+            os.setgroups([])
+            os.setgid(user[1])
+            os.setuid(user[0])
+    return prepare if file_size or user else None
+
+
+def shell_writes_read_only(user):
+    """Whether the shell's > writes a read-only file of the user's own, as it
+    does for root."""
+    with tempfile.TemporaryDirectory(prefix="palramp-import-") as d:
+        open(os.path.join(d, "ro.raw"), "wb").close()
+        read_only("ro.raw")(d)
+        give(d, user)
+        return subprocess.run(["sh", "-c", ": > ro.raw"], cwd=d, stderr=subprocess.DEVNULL, timeout=TIMEOUT,
+                              preexec_fn=prepare_child(user=user)).returncode == 0
+
+
+def run(command, d, args, stdin=b"", stdout="pipe", file_size=None, stdin_from=None, user=None):
     """Standard output, standard error (with CR LF as LF) and exit status."""
     if stdin_from:
         with open(os.path.join(d, stdin_from), "rb") as f:
-            return run(command, d, args, f, stdout, file_size)
-    kw = dict(cwd=d, stderr=subprocess.PIPE, timeout=TIMEOUT,
-              preexec_fn=limit_file_size(file_size) if file_size else None)
+            return run(command, d, args, f, stdout, file_size, user=user)
+    kw = dict(cwd=d, stderr=subprocess.PIPE, timeout=TIMEOUT, preexec_fn=prepare_child(file_size, user))
     if isinstance(stdin, bytes):
         kw["input"] = stdin
     else:
@@ -297,18 +349,21 @@ def listing(d):
             for root, dirs, names in os.walk(d) for n in dirs + names}
 
 
-def check_case(command, case):
+def check_case(command, case, user):
     problems = []
+    user = user if case.ordinary else None
     with tempfile.TemporaryDirectory(prefix="palramp-import-") as d:
         for name in case.dirs:
             os.mkdir(os.path.join(d, name))
         for name, data in case.files.items():
             with open(os.path.join(d, name), "wb") as f:
                 f.write(data)
+        give(d, user)
         if case.setup:
             case.setup(d)
         made = listing(d)
-        out, err, status = run(command, d, case.args, case.stdin, case.stdout, case.file_size, case.stdin_from)
+        out, err, status = run(command, d, case.args, case.stdin, case.stdout, case.file_size, case.stdin_from,
+                               user)
         if case.text and out:
             out = out.replace(b"\r\n", b"\n")
         if status != case.status:
@@ -394,13 +449,21 @@ def main(argv):
     with tempfile.TemporaryDirectory() as d:
         run(command, d, ["--version"])
 
+    user = None if windows else ordinary_user()
+    cannot_run_as_user = None
+    with tempfile.TemporaryDirectory() as d:
+        give(d, user)
+        if user and run(command, d, ["--version"], user=user)[2] != 0:
+            cannot_run_as_user = f"nobody, whom file permissions bind, cannot run {program}"
+
     passed = failed = skipped = 0
-    for case in cases(version):
-        if case.not_on_windows and windows:
-            print(f"skip {case.name}: {case.not_on_windows}")
+    for case in cases(version, not windows and shell_writes_read_only(user)):
+        reason = case.not_on_windows if windows else cannot_run_as_user if case.ordinary else None
+        if reason:
+            print(f"skip {case.name}: {reason}")
             skipped += 1
             continue
-        problems = check_case(command, case)
+        problems = check_case(command, case, user)
         if problems:
             failed += 1
             print(f"FAIL {case.name} (palramp-import {' '.join(case.args)}): " + "; ".join(problems))
