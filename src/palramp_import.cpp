@@ -524,10 +524,40 @@ bool may_write(const fs::path& name)
 #endif
 }
 
+// The file that name gives through any symbolic links, whether it exists or
+// not: the one that the shell's > writes. A link's target is relative to the
+// link's own directory.
+fs::path through_links(fs::path name, std::error_code& ec)
+{
+    constexpr int most_links = 40; // as many as Linux follows
+    for (int links = 0;; ++links) {
+        std::error_code unknown;
+        if (!fs::is_symlink(fs::symlink_status(name, unknown))) {
+            ec.clear();
+            return name;
+        }
+        if (links == most_links) {
+            ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+            return name;
+        }
+        const fs::path to = fs::read_symlink(name, ec);
+        if (ec) {
+            return name;
+        }
+        name = to.is_absolute() ? to : name.parent_path() / to;
+    }
+}
+
 bool write_file(const command& c, const std::vector<unsigned char>& bytes)
 {
+    // Through a link, the file it names gets the colours, made if need be,
+    // and the link stays.
     std::error_code ec;
-    fs::path target = *c.output;
+    const fs::path target = through_links(*c.output, ec);
+    if (ec) {
+        say(output_name(c) + ": " + ec.message());
+        return false;
+    }
     const fs::file_status status = fs::status(target, ec);
     // Anything but a regular file, such as /dev/null or a pipe, is written
     // directly: only a regular file can be replaced by another.
@@ -544,14 +574,6 @@ bool write_file(const command& c, const std::vector<unsigned char>& bytes)
     if (fs::exists(status) && !may_write(target)) {
         say(output_name(c) + ": " + error_text());
         return false;
-    }
-    // Through a link, the file it names gets the colours, and the link stays.
-    if (fs::exists(status) && fs::is_symlink(fs::symlink_status(target, ec))) {
-        target = fs::canonical(target, ec);
-        if (ec) {
-            say(output_name(c) + ": " + ec.message());
-            return false;
-        }
     }
     const fs::path temporary = temporary_beside(target);
     std::FILE* f = open_for_writing(temporary, true);

@@ -102,8 +102,20 @@ class PipeReader:
         return None
 
 
-def link_check(d):
-    return None if os.path.islink(os.path.join(d, "link.raw")) else "the link was replaced"
+def links(table):
+    """A case's setup that makes each symbolic link name -> target ({d} the
+    case's directory), and its check that each is still that link."""
+    def setup(d):
+        for name, target in table.items():
+            os.symlink(target.format(d=d), os.path.join(d, name))
+
+    def check(d):
+        for name, target in table.items():
+            path = os.path.join(d, name)
+            if not os.path.islink(path) or os.readlink(path) != target.format(d=d):
+                return f"{name} is no longer the link to {target}"
+        return None
+    return dict(setup=setup, check=check)
 
 
 def mode_check(d):
@@ -149,8 +161,21 @@ def cases(version, shell_writes_read_only):
         Case("-o onto a directory leaves it", ["-o", "out", "sunset.gpl"], {"sunset.gpl": SUNSET}, dirs=["out"],
              err=[r"^palramp-import: out: .+\n$"], status=1),
         Case("-o through a link replaces the file it names", ["-o", "link.raw", "sunset.gpl"],
-             {"sunset.gpl": SUNSET, "real.raw": b"old"}, setup=lambda d: os.symlink("real.raw", f"{d}/link.raw"),
-             after={"real.raw": SUNSET_BYTES, "link.raw": SUNSET_BYTES}, check=link_check,
+             {"sunset.gpl": SUNSET, "real.raw": b"old"}, **links({"link.raw": "real.raw"}),
+             after={"real.raw": SUNSET_BYTES, "link.raw": SUNSET_BYTES}, not_on_windows=posix),
+        # Through a link that names no file yet, the file it names is made.
+        *[Case(f"-o through a link{how} makes the file it names", ["-o", name, "sunset.gpl"],
+               {"sunset.gpl": SUNSET}, **links(table), dirs=["sub"], after=after, not_on_windows=posix)
+          for how, name, table, after in (
+              ("", "link.raw", {"link.raw": "real.raw"}, {"real.raw": SUNSET_BYTES}),
+              (" in another directory", "sub/link.raw", {"sub/link.raw": "real.raw"},
+               {"sub/real.raw": SUNSET_BYTES, "real.raw": None}),
+              (" to a link", "link.raw", {"link.raw": "sub/next.raw", "sub/next.raw": "real.raw"},
+               {"sub/real.raw": SUNSET_BYTES, "real.raw": None}),
+              (" to an absolute path", "link.raw", {"link.raw": "{d}/sub/real.raw"}, {"sub/real.raw": SUNSET_BYTES}))],
+        Case("-o through a loop of links leaves them", ["-o", "link.raw", "sunset.gpl"], {"sunset.gpl": SUNSET},
+             **links({"link.raw": "loop.raw", "loop.raw": "link.raw"}),
+             err=[r"^palramp-import: link\.raw: Too many levels of symbolic links\n$"], status=1,
              not_on_windows=posix),
         Case("-o keeps the permissions of the file it replaces", ["-o", "out.raw", "sunset.gpl"],
              {"sunset.gpl": SUNSET, "out.raw": b"old"}, setup=lambda d: os.chmod(f"{d}/out.raw", 0o600),
