@@ -548,39 +548,36 @@ fs::path through_links(fs::path name, std::error_code& ec)
     }
 }
 
-bool write_file(const command& c, const std::vector<unsigned char>& bytes)
+// Anything but a regular file, such as /dev/null or a pipe, is written
+// directly: only a regular file can be replaced by another.
+bool write_directly(const command& c, const fs::path& target, const std::vector<unsigned char>& bytes)
 {
-    // Through a link, the file it names gets the colours, made if need be,
-    // and the link stays.
-    std::error_code ec;
-    const fs::path target = through_links(*c.output, ec);
-    if (ec) {
-        say(output_name(c) + ": " + ec.message());
-        return false;
-    }
-    const fs::file_status status = fs::status(target, ec);
-    // Anything but a regular file, such as /dev/null or a pipe, is written
-    // directly: only a regular file can be replaced by another.
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        std::FILE* f = open_for_writing(target, false);
-        if (f == nullptr || !close_checked(f, write_all(f, bytes))) {
-            say(output_name(c) + ": " + error_text());
-            return false;
-        }
-        return true;
-    }
-    // As the shell's > does, a file that may not be written is refused, though
-    // its directory would let it be replaced.
-    if (fs::exists(status) && !may_write(target)) {
+    std::FILE* f = open_for_writing(target, false);
+    if (f == nullptr || !close_checked(f, write_all(f, bytes))) {
         say(output_name(c) + ": " + error_text());
         return false;
     }
+    return true;
+}
+
+std::string directory_of(const fs::path& name)
+{
+    return name.has_parent_path() ? name.parent_path().string() : ".";
+}
+
+// The colours go to a new file beside target, which replaces it only once
+// all of them are written.
+bool replace(const command& c, const fs::path& target, const fs::file_status& status,
+    const std::vector<unsigned char>& bytes)
+{
     const fs::path temporary = temporary_beside(target);
     std::FILE* f = open_for_writing(temporary, true);
     if (f == nullptr) {
-        say(output_name(c) + ": " + error_text());
+        const std::string why = error_text();
+        say(output_name(c) + ": cannot make a temporary file in " + directory_of(target) + ": " + why);
         return false;
     }
+    std::error_code ec;
     if (!close_checked(f, write_all(f, bytes))) {
         say(output_name(c) + ": " + error_text());
         fs::remove(temporary, ec);
@@ -597,6 +594,29 @@ bool write_file(const command& c, const std::vector<unsigned char>& bytes)
         return false;
     }
     return true;
+}
+
+bool write_file(const command& c, const std::vector<unsigned char>& bytes)
+{
+    // Through a link, the file it names gets the colours, made if need be,
+    // and the link stays.
+    std::error_code ec;
+    const fs::path target = through_links(*c.output, ec);
+    if (ec) {
+        say(output_name(c) + ": " + ec.message());
+        return false;
+    }
+    const fs::file_status status = fs::status(target, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        return write_directly(c, target, bytes);
+    }
+    // As the shell's > does, a file that may not be written is refused, though
+    // its directory would let it be replaced.
+    if (fs::exists(status) && !may_write(target)) {
+        say(output_name(c) + ": " + error_text());
+        return false;
+    }
+    return replace(c, target, status, bytes);
 }
 
 bool write_output(const command& c, const std::vector<unsigned char>& bytes)

@@ -211,6 +211,14 @@ def cases(version, shell_writes_read_only):
               ("", "ro.raw", read_only("ro.raw")),
               (", through a link", "link.raw",
                lambda d: [read_only("ro.raw")(d), os.symlink("ro.raw", f"{d}/link.raw")]))],
+        # The file is writable but its directory is not, so no file can be
+        # made beside it to replace it with.
+        *[Case(f"-o into a directory that may not be written{how}", ["-o", name, "s.gpl"],
+               {"s.gpl": SUNSET, "out/palramp.raw": b"old"}, dirs=["out"], ordinary=True, not_on_windows=users,
+               setup=lambda d: [os.symlink("out/palramp.raw", f"{d}/link.raw"), os.chmod(f"{d}/out", 0o555)],
+               err=[rf"^palramp-import: {re.escape(name)}: cannot make a temporary file in out: Permission denied\n$"],
+               status=1, after={"out/palramp.raw": b"old", "out/new.raw": None})
+          for how, name in (("", "out/palramp.raw"), (", a new file", "out/new.raw"), (", through a link", "link.raw"))],
         Case("-o into a named pipe writes through it", ["-o", "pipe.raw", "sunset.gpl"], {"sunset.gpl": SUNSET},
              setup=pipe.setup, check=pipe.check, not_on_windows=posix),
         Case("-o that fails partway leaves the file it would replace", ["-o", "out.raw", "sunset.gpl"],
