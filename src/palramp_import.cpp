@@ -1,7 +1,9 @@
 // palramp-import: a palette file of any kind that the reader knows, written
 // as the bytes that palramp reads from palramp.raw.
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -513,6 +515,107 @@ std::FILE* open_for_writing(const fs::path& name, bool only_new)
 #endif
 }
 
+#if defined(_WIN32)
+// Windows ends a process on Ctrl+C from a thread of its own, where nothing
+// can be removed safely; a temporary file is then left.
+void prepare_signals()
+{
+}
+
+class signals_held { };
+
+void flag_temporary(const fs::path& name, bool made)
+{
+    static_cast<void>(name);
+    static_cast<void>(made);
+}
+#else
+constexpr std::array<int, 4> ending_signals{SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// The temporary file that a signal ending the process must not leave
+// behind: flagged only while it exists.
+const char* temporary_name = nullptr;
+volatile std::sig_atomic_t temporary_made = 0;
+
+extern "C" void remove_temporary_and_end(int signal_number)
+{
+    if (temporary_made != 0) {
+        unlink(temporary_name);
+    }
+    static_cast<void>(signal(signal_number, SIG_DFL));
+    static_cast<void>(raise(signal_number));
+}
+
+// Signals that palramp-import was started with ignored, as nohup ignores
+// SIGHUP, stay ignored. A file-size limit fails a write with EFBIG, which is
+// reported, rather than ending the process with SIGXFSZ.
+void prepare_signals()
+{
+    struct sigaction action { };
+    action.sa_handler = remove_temporary_and_end;
+    sigfillset(&action.sa_mask);
+    for (const int s : ending_signals) {
+        struct sigaction was { };
+        if (sigaction(s, nullptr, &was) == 0 && was.sa_handler != SIG_IGN) {
+            static_cast<void>(sigaction(s, &action, nullptr));
+        }
+    }
+    static_cast<void>(signal(SIGXFSZ, SIG_IGN));
+}
+
+// While the temporary file is made, renamed or removed, so that its flag
+// always tells whether it exists.
+class signals_held {
+public:
+    signals_held()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int s : ending_signals) {
+            sigaddset(&held, s);
+        }
+        static_cast<void>(pthread_sigmask(SIG_BLOCK, &held, &was_));
+    }
+    ~signals_held() { static_cast<void>(pthread_sigmask(SIG_SETMASK, &was_, nullptr)); }
+    signals_held(const signals_held&) = delete;
+    signals_held& operator=(const signals_held&) = delete;
+
+private:
+    sigset_t was_{};
+};
+
+// name must last as long as the flag is set.
+void flag_temporary(const fs::path& name, bool made)
+{
+    temporary_name = name.c_str();
+    temporary_made = made ? 1 : 0;
+}
+#endif
+
+std::FILE* make_temporary(const fs::path& name)
+{
+    [[maybe_unused]] const signals_held held;
+    std::FILE* f = open_for_writing(name, true);
+    flag_temporary(name, f != nullptr);
+    return f;
+}
+
+void remove_temporary(const fs::path& name)
+{
+    [[maybe_unused]] const signals_held held;
+    std::error_code ec;
+    fs::remove(name, ec);
+    flag_temporary(name, false);
+}
+
+bool rename_temporary(const fs::path& name, const fs::path& target, std::error_code& ec)
+{
+    [[maybe_unused]] const signals_held held;
+    fs::rename(name, target, ec);
+    flag_temporary(name, static_cast<bool>(ec));
+    return !ec;
+}
+
 // Whether this user may write the file name, as the shell's > asks: errno
 // tells why not.
 bool may_write(const fs::path& name)
@@ -571,26 +674,26 @@ bool replace(const command& c, const fs::path& target, const fs::file_status& st
     const std::vector<unsigned char>& bytes)
 {
     const fs::path temporary = temporary_beside(target);
-    std::FILE* f = open_for_writing(temporary, true);
+    std::FILE* f = make_temporary(temporary);
     if (f == nullptr) {
         const std::string why = error_text();
         say(output_name(c) + ": cannot make a temporary file in " + directory_of(target) + ": " + why);
         return false;
     }
-    std::error_code ec;
     if (!close_checked(f, write_all(f, bytes))) {
-        say(output_name(c) + ": " + error_text());
-        fs::remove(temporary, ec);
+        const std::string why = error_text();
+        remove_temporary(temporary);
+        say(output_name(c) + ": " + why);
         return false;
     }
     // The file replaced keeps its permissions, where they can be copied.
+    std::error_code ec;
     if (fs::exists(status)) {
         fs::permissions(temporary, status.permissions(), ec);
     }
-    fs::rename(temporary, target, ec);
-    if (ec) {
+    if (!rename_temporary(temporary, target, ec)) {
+        remove_temporary(temporary);
         say(output_name(c) + ": " + ec.message());
-        fs::remove(temporary, ec);
         return false;
     }
     return true;
@@ -642,6 +745,7 @@ void summary(const command& c, const palramp::palette_read& palette)
 
 int import(int argc, char** argv)
 {
+    prepare_signals();
     const command c = parse_command_line(argc, argv);
     if (c.done) {
         return *c.done;

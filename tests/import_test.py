@@ -64,10 +64,10 @@ class Case:
     out: the bytes of standard output, or a pattern it must match; err: the
     patterns that standard error must match, each in turn, or none for an
     empty one; after: name -> the bytes it must hold, or None where no file
-    may be; no other file may be left. stdout is "pipe", "full" (/dev/full) or
-    "tty". stdin_from names a file made that is standard input instead of
-    stdin's bytes. file_size caps the size of every file written, as a full disk
-    would. setup(d) and check(d) add to what is made and checked, where a file
+    may be; no other file may be left. stdout is "pipe", "full" (/dev/full),
+    "tty" or "file", stdout.raw in the directory. stdin_from names a file made that is standard input instead of
+    stdin's bytes. file_size caps the size of every file written, as the shell's
+    ulimit -f does. setup(d) and check(d) add to what is made and checked, where a file
     table cannot say it. not_on_windows says why a case cannot run there.
     text: standard output is text, with CR LF on Windows. ordinary: run as a
     user whom file permissions bind (see ordinary_user), who owns the
@@ -222,8 +222,20 @@ def cases(version, shell_writes_read_only):
         Case("-o into a named pipe writes through it", ["-o", "pipe.raw", "sunset.gpl"], {"sunset.gpl": SUNSET},
              setup=pipe.setup, check=pipe.check, not_on_windows=posix),
         Case("-o that fails partway leaves the file it would replace", ["-o", "out.raw", "sunset.gpl"],
-             {"sunset.gpl": SUNSET, "out.raw": b"old"}, file_size=4, err=[r"^palramp-import: out\.raw: .+\n$"],
-             status=1, after={"out.raw": b"old"}, not_on_windows="needs setrlimit"),
+             {"sunset.gpl": SUNSET, "out.raw": b"old"}, file_size=4,
+             err=[r"^palramp-import: out\.raw: File too large\n$"], status=1, after={"out.raw": b"old"},
+             not_on_windows="needs setrlimit"),
+        # Past the file-size limit a write fails, and says so, rather than end
+        # the process with a temporary file left.
+        *[Case(f"{what} past the file-size limit", args, {"sunset.gpl": SUNSET}, stdout=stdout,
+               out=b"" if stdout == "pipe" else None, file_size=4,
+               err=[rf"^palramp-import: {said}: File too large\n$"], status=1, after=after,
+               not_on_windows="needs setrlimit")
+          for what, args, stdout, said, after in (
+              ("-o making a file", ["-o", "out.raw", "sunset.gpl"], "pipe", r"out\.raw", {"out.raw": None}),
+              ("standard output into a file", ["sunset.gpl"], "file", "standard output",
+               {"stdout.raw": SUNSET_BYTES[:4]}),
+              ("--version into a file", ["--version"], "file", "standard output", {"stdout.raw": b"palr"}))],
         Case("a full disk", ["sunset.gpl"], {"sunset.gpl": SUNSET}, stdout="full", out=None,
              err=[r"^palramp-import: standard output: .+\n$"], status=1),
         Case("--help on a full disk", ["--help"], stdout="full", out=None,
@@ -319,13 +331,12 @@ def give(d, user):
 
 
 def prepare_child(file_size=None, user=None):
-    """What a child does before it starts the program: with file_size, writes
-    past that many bytes fail, rather than end the process; with user, it runs
-    as that user."""
+    """What a child does before it starts the program: with file_size, no file
+    may grow past that many bytes, and SIGXFSZ ends the process that tries
+    unless it ignores it; with user, it runs as that user."""
     def prepare():
         if file_size:
             import resource
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, file_size))
         if user:
             os.setgroups([])
@@ -358,9 +369,9 @@ def run(command, d, args, stdin=b"", stdout="pipe", file_size=None, stdin_from=N
     if stdout == "pipe":
         r = subprocess.run(command + args, stdout=subprocess.PIPE, **kw)
         return r.stdout, r.stderr.replace(b"\r\n", b"\n"), r.returncode
-    if stdout == "full":
-        with open("/dev/full", "wb") as full:
-            r = subprocess.run(command + args, stdout=full, **kw)
+    if stdout in ("full", "file"):
+        with open("/dev/full" if stdout == "full" else os.path.join(d, "stdout.raw"), "wb") as f:
+            r = subprocess.run(command + args, stdout=f, **kw)
         return None, r.stderr.replace(b"\r\n", b"\n"), r.returncode
     main, child = pty.openpty()
     try:
@@ -430,6 +441,74 @@ def check_case(command, case, user):
         left = listing(d) - made - set(case.after)
         if left:
             problems.append(f"left {sorted(left)}")
+    return problems
+
+
+def stop_while_writing(process, d):
+    """Stops the process once a temporary file is in d, and tells whether it
+    still was when the process stopped; false when it ended first."""
+    while process.poll() is None:
+        made = [n for n in os.listdir(d) if n.endswith(".tmp")]
+        if made:
+            os.kill(process.pid, signal.SIGSTOP)
+            _, status = os.waitpid(process.pid, os.WUNTRACED)
+            if not os.WIFSTOPPED(status):
+                process.returncode = os.waitstatus_to_exitcode(status)
+                return False
+            if os.path.exists(os.path.join(d, made[0])):
+                return True
+            os.kill(process.pid, signal.SIGCONT)
+            return False
+    return False
+
+
+def signalled_while_writing(command, number, ignored):
+    """The problem, if any, when the signal reaches palramp-import while it
+    writes -o out.raw, with that signal ignored from its start or not. The
+    colours are many, so that the writing lasts long enough to be caught; and
+    more on each try, should it end before it can be stopped."""
+    for size in (1 << 23, 1 << 25, 1 << 27):
+        with tempfile.TemporaryDirectory(prefix="palramp-import-") as d:
+            colours = RAW * (size // len(RAW))
+            for name, data in (("many.raw", colours), ("out.raw", b"old")):
+                with open(os.path.join(d, name), "wb") as f:
+                    f.write(data)
+            disposition = signal.SIG_IGN if ignored else signal.SIG_DFL
+            process = subprocess.Popen(command + ["many.raw", "-o", "out.raw"], cwd=d, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.PIPE, preexec_fn=lambda: signal.signal(number, disposition))
+            stopped = stop_while_writing(process, d)
+            if stopped:
+                os.kill(process.pid, number)
+                os.kill(process.pid, signal.SIGCONT)
+            _, err = process.communicate(timeout=TIMEOUT)
+            if not stopped:
+                continue
+            want = (0, colours) if ignored else (-number, b"old")
+            with open(os.path.join(d, "out.raw"), "rb") as f:
+                got = (process.returncode, f.read())
+            problems = []
+            if got != want:
+                problems.append(f"status {got[0]} and out.raw {'as it was' if got[1] == b'old' else 'replaced'}, "
+                                f"want status {want[0]} and out.raw {'as it was' if want[1] == b'old' else 'replaced'}")
+            if err:
+                problems.append(f"standard error {err!r}")
+            left = set(os.listdir(d)) - {"many.raw", "out.raw"}
+            if left:
+                problems.append(f"left {sorted(left)}")
+            return "; ".join(problems) or None
+    return f"it wrote {size} bytes before it could be stopped"
+
+
+def check_signals(command):
+    """A signal that ends palramp-import while it writes -o FILE leaves FILE
+    as it was and no temporary file, and ends it as the signal does; one that
+    was ignored when it started, as nohup ignores SIGHUP, changes nothing."""
+    problems = []
+    for name, ignored in (("SIGINT", False), ("SIGTERM", False), ("SIGHUP", False), ("SIGPIPE", False),
+                          ("SIGHUP", True)):
+        problem = signalled_while_writing(command, getattr(signal, name), ignored)
+        if problem:
+            problems.append(f"{name}{', ignored from the start' if ignored else ''}: {problem}")
     return problems
 
 
@@ -509,6 +588,11 @@ def main(argv):
     extra = [("every listed format is taken", check_formats(command, listed.group(1).split(", ")) if listed
               else ["no formats listed"]),
              ("palramp-import into palramp", check_into_palramp(command, emulator + [palramp]))]
+    if not windows:
+        extra.append(("signals while -o writes", check_signals(command)))
+    else:
+        print("skip signals while -o writes: needs POSIX signals")
+        skipped += 1
     for name, problems in extra:
         if problems:
             failed += 1
