@@ -693,7 +693,7 @@ bool replace(const command& c, const fs::path& target, const fs::file_status& st
     }
     if (!rename_temporary(temporary, target, ec)) {
         remove_temporary(temporary);
-        say(output_name(c) + ": " + ec.message());
+        say(output_name(c) + ": cannot move the temporary file into its place: " + ec.message());
         return false;
     }
     return true;

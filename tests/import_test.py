@@ -71,13 +71,14 @@ class Case:
     table cannot say it. not_on_windows says why a case cannot run there.
     text: standard output is text, with CR LF on Windows. ordinary: run as a
     user whom file permissions bind (see ordinary_user), who owns the
-    directory and all made in it before setup."""
+    directory and all made in it before setup. needs_root says why a case
+    cannot run but as root."""
 
     def __init__(self, name, args, files=None, stdin=b"", out=b"", err=(), status=0, after=None, dirs=(),
                  stdout="pipe", file_size=None, setup=None, check=None, not_on_windows=None, text=False,
-                 stdin_from=None, ordinary=False):
+                 stdin_from=None, ordinary=False, needs_root=None):
         self.name, self.args, self.stdin, self.out, self.err = name, args, stdin, out, err
-        self.stdin_from, self.ordinary = stdin_from, ordinary
+        self.stdin_from, self.ordinary, self.needs_root = stdin_from, ordinary, needs_root
         self.files, self.after, self.dirs = files or {}, after or {}, dirs
         self.status, self.stdout, self.file_size = status, stdout, file_size
         self.setup, self.check, self.not_on_windows, self.text = setup, check, not_on_windows, text
@@ -219,6 +220,16 @@ def cases(version, shell_writes_read_only):
                err=[rf"^palramp-import: {re.escape(name)}: cannot make a temporary file in out: Permission denied\n$"],
                status=1, after={"out/palramp.raw": b"old", "out/new.raw": None})
           for how, name in (("", "out/palramp.raw"), (", a new file", "out/new.raw"), (", through a link", "link.raw"))],
+        # In a directory where anyone may make files but only a file's owner
+        # may replace it, as in /tmp, the file written is made but cannot be
+        # moved into the place of another user's.
+        Case("-o where the file written cannot be renamed leaves nothing", ["-o", "shared/out.raw", "s.gpl"],
+             {"s.gpl": SUNSET, "shared/out.raw": b"old"}, dirs=["shared"], ordinary=True, not_on_windows=users,
+             needs_root="needs root, to give a file to another user",
+             setup=lambda d: [os.chown(f"{d}/{name}", 0, 0) for name in ("shared", "shared/out.raw")]
+             + [os.chmod(f"{d}/shared", 0o1777), os.chmod(f"{d}/shared/out.raw", 0o666)],
+             err=[r"^palramp-import: shared/out\.raw: cannot move the temporary file into its place: "
+                  r"Operation not permitted\n$"], status=1, after={"shared/out.raw": b"old"}),
         Case("-o into a named pipe writes through it", ["-o", "pipe.raw", "sunset.gpl"], {"sunset.gpl": SUNSET},
              setup=pipe.setup, check=pipe.check, not_on_windows=posix),
         Case("-o that fails partway leaves the file it would replace", ["-o", "out.raw", "sunset.gpl"],
@@ -570,7 +581,12 @@ def main(argv):
 
     passed = failed = skipped = 0
     for case in cases(version, not windows and shell_writes_read_only(user)):
-        reason = case.not_on_windows if windows else cannot_run_as_user if case.ordinary else None
+        if windows:
+            reason = case.not_on_windows
+        elif case.needs_root and not user:
+            reason = case.needs_root
+        else:
+            reason = cannot_run_as_user if case.ordinary else None
         if reason:
             print(f"skip {case.name}: {reason}")
             skipped += 1
