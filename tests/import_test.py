@@ -249,8 +249,8 @@ def cases(version, shell_writes_read_only):
               ("--version into a file", ["--version"], "file", "standard output", {"stdout.raw": b"palr"}))],
         Case("a full disk", ["sunset.gpl"], {"sunset.gpl": SUNSET}, stdout="full", out=None,
              err=[r"^palramp-import: standard output: .+\n$"], status=1),
-        Case("--help on a full disk", ["--help"], stdout="full", out=None,
-             err=[r"^palramp-import: standard output: .+\n$"], status=1),
+        *[Case(f"{option} on a full disk", [option], stdout="full", out=None,
+               err=[r"^palramp-import: standard output: .+\n$"], status=1) for option in ("--help", "--version")],
         Case("no binary to a terminal", ["sunset.gpl"], {"sunset.gpl": SUNSET}, stdout="tty",
              err=[r"^palramp-import: standard output is a terminal.*-o FILE\n$"], status=2),
         Case("-o with a terminal", ["-o", "out.raw", "sunset.gpl"], {"sunset.gpl": SUNSET}, stdout="tty",
@@ -319,6 +319,13 @@ def cases(version, shell_writes_read_only):
                                     r"output\n$"]),
         Case("a short last colour is told", ["-"], stdin=RAW[:4], out=RAW[:4],
              err=[r"^palramp-import: \(standard input\): warning: 4 bytes are no whole number of colours.*\n$"]),
+        # Either short colour, of one byte or two, is told, and counted.
+        *[Case(f"{size} bytes, with -v", ["-v", "-"], stdin=RAW[:size], out=RAW[:size],
+               err=[rf"\Apalramp-import: \(standard input\): warning: {size} bytes are no whole number of colours; "
+                    r"palramp completes the last one with zeros\n",
+                    rf"^palramp-import: \(standard input\): read as .+: {count}, written to standard output\n\Z"])
+          for size, count in ((2, "1 colour"), (4, "2 colours"), (5, "2 colours"), (7, "3 colours"),
+                              (8, "3 colours"))],
         Case("an empty palette is told", ["e.gpl"], {"e.gpl": gimp("Name: empty")},
              err=[r"^palramp-import: e\.gpl: warning: the palette has no colours\n$"]),
     ]
