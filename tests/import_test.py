@@ -65,14 +65,14 @@ class Case:
     patterns that standard error must match, each in turn, or none for an
     empty one; after: name -> the bytes it must hold, or None where no file
     may be; no other file may be left. stdout is "pipe", "full" (/dev/full),
-    "tty" or "file", stdout.raw in the directory. stdin_from names a file made that is standard input instead of
-    stdin's bytes. file_size caps the size of every file written, as the shell's
-    ulimit -f does. setup(d) and check(d) add to what is made and checked, where a file
-    table cannot say it. not_on_windows says why a case cannot run there.
-    text: standard output is text, with CR LF on Windows. ordinary: run as a
-    user whom file permissions bind (see ordinary_user), who owns the
-    directory and all made in it before setup. needs_root says why a case
-    cannot run but as root."""
+    "tty" or "file" (stdout.raw in the directory). stdin_from names a file
+    made that is standard input, instead of stdin's bytes. file_size caps the
+    size of every file written, as the shell's ulimit -f does. setup(d) and
+    check(d) add to what is made and checked, where a file table cannot say
+    it. not_on_windows says why a case cannot run there. text: standard output
+    is text, with CR LF on Windows. ordinary: run as a user whom file
+    permissions bind (see ordinary_user), who owns the directory and all made
+    in it before setup. needs_root says why a case cannot run but as root."""
 
     def __init__(self, name, args, files=None, stdin=b"", out=b"", err=(), status=0, after=None, dirs=(),
                  stdout="pipe", file_size=None, setup=None, check=None, not_on_windows=None, text=False,
@@ -173,7 +173,8 @@ def cases(version, shell_writes_read_only):
                {"sub/real.raw": SUNSET_BYTES, "real.raw": None}),
               (" to a link", "link.raw", {"link.raw": "sub/next.raw", "sub/next.raw": "real.raw"},
                {"sub/real.raw": SUNSET_BYTES, "real.raw": None}),
-              (" to an absolute path", "link.raw", {"link.raw": "{d}/sub/real.raw"}, {"sub/real.raw": SUNSET_BYTES}))],
+              (" to an absolute path", "link.raw", {"link.raw": "{d}/sub/real.raw"},
+               {"sub/real.raw": SUNSET_BYTES}))],
         Case("-o through a loop of links leaves them", ["-o", "link.raw", "sunset.gpl"], {"sunset.gpl": SUNSET},
              **links({"link.raw": "loop.raw", "loop.raw": "link.raw"}),
              err=[r"^palramp-import: link\.raw: Too many levels of symbolic links\n$"], status=1,
@@ -188,13 +189,13 @@ def cases(version, shell_writes_read_only):
           for how, args, setup, stdin_from, not_on_windows in (
               ("FILE", ["s.gpl", "-o", "s.gpl"], None, None, None),
               ("FILE by another path", ["s.gpl", "-o", "./s.gpl"], None, None, None),
-              ("a hard link to FILE", ["s.gpl", "-o", "hard.gpl"], lambda d: os.link(f"{d}/s.gpl", f"{d}/hard.gpl"),
-               None, None),
+              ("a hard link to FILE", ["s.gpl", "-o", "hard.gpl"],
+               lambda d: os.link(f"{d}/s.gpl", f"{d}/hard.gpl"), None, None),
               ("a symbolic link to FILE", ["s.gpl", "-o", "link.gpl"],
                lambda d: os.symlink("s.gpl", f"{d}/link.gpl"), None, posix),
               ("the file that is standard input", ["-", "-o", "s.gpl"], None, "s.gpl", None),
-              ("FILE, raw bytes to be corrected", ["--fix-shifted", "s.gpl", "-f", "raw", "-o", "s.gpl"], None, None,
-               None))],
+              ("FILE, raw bytes to be corrected", ["--fix-shifted", "s.gpl", "-f", "raw", "-o", "s.gpl"],
+               None, None, None))],
         Case("-o naming FILE, raw bytes written back as they are", ["s.raw", "-o", "s.raw"], {"s.raw": RAW},
              after={"s.raw": RAW}),
         Case("-o naming a copy of FILE replaces the copy", ["s.gpl", "-o", "copy.gpl"],
@@ -217,9 +218,10 @@ def cases(version, shell_writes_read_only):
         *[Case(f"-o into a directory that may not be written{how}", ["-o", name, "s.gpl"],
                {"s.gpl": SUNSET, "out/palramp.raw": b"old"}, dirs=["out"], ordinary=True, not_on_windows=users,
                setup=lambda d: [os.symlink("out/palramp.raw", f"{d}/link.raw"), os.chmod(f"{d}/out", 0o555)],
-               err=[rf"^palramp-import: {re.escape(name)}: cannot make a temporary file in out: Permission denied\n$"],
-               status=1, after={"out/palramp.raw": b"old", "out/new.raw": None})
-          for how, name in (("", "out/palramp.raw"), (", a new file", "out/new.raw"), (", through a link", "link.raw"))],
+               err=[rf"^palramp-import: {re.escape(name)}: cannot make a temporary file in out: "
+                    r"Permission denied\n$"], status=1, after={"out/palramp.raw": b"old", "out/new.raw": None})
+          for how, name in (("", "out/palramp.raw"), (", a new file", "out/new.raw"),
+                            (", through a link", "link.raw"))],
         # In a directory where anyone may make files but only a file's owner
         # may replace it, as in /tmp, the file written is made but cannot be
         # moved into the place of another user's.
@@ -258,7 +260,8 @@ def cases(version, shell_writes_read_only):
         Case("the terminal refused before any warning", ["s.gpl"], {"s.gpl": SHIFTED}, stdout="tty",
              err=[r"\Apalramp-import: standard output is a terminal.*\n\Z"], status=2),
         # At a terminal, what is wrong with the file is said first.
-        *[Case(f"{what}, at a terminal", args, files, stdout="tty", err=[rf"\Apalramp-import: {said}\n\Z"], status=1)
+        *[Case(f"{what}, at a terminal", args, files, stdout="tty", err=[rf"\Apalramp-import: {said}\n\Z"],
+               status=1)
           for what, args, files, said in (
               ("a missing file", ["nope.gpl"], {}, r"nope\.gpl: No such file or directory"),
               ("a JPEG", ["photo.jpg"], {"photo.jpg": JPEG}, r"photo\.jpg: .*JPEG.*"),
@@ -321,8 +324,8 @@ def cases(version, shell_writes_read_only):
              err=[r"^palramp-import: \(standard input\): warning: 4 bytes are no whole number of colours.*\n$"]),
         # Either short colour, of one byte or two, is told, and counted.
         *[Case(f"{size} bytes, with -v", ["-v", "-"], stdin=RAW[:size], out=RAW[:size],
-               err=[rf"\Apalramp-import: \(standard input\): warning: {size} bytes are no whole number of colours; "
-                    r"palramp completes the last one with zeros\n",
+               err=[rf"\Apalramp-import: \(standard input\): warning: {size} bytes are no whole number of "
+                    r"colours; palramp completes the last one with zeros\n",
                     rf"^palramp-import: \(standard input\): read as .+: {count}, written to standard output\n\Z"])
           for size, count in ((2, "1 colour"), (4, "2 colours"), (5, "2 colours"), (7, "3 colours"),
                               (8, "3 colours"))],
@@ -492,8 +495,9 @@ def signalled_while_writing(command, number, ignored):
                 with open(os.path.join(d, name), "wb") as f:
                     f.write(data)
             disposition = signal.SIG_IGN if ignored else signal.SIG_DFL
-            process = subprocess.Popen(command + ["many.raw", "-o", "out.raw"], cwd=d, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.PIPE, preexec_fn=lambda: signal.signal(number, disposition))
+            process = subprocess.Popen(command + ["many.raw", "-o", "out.raw"], cwd=d,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                       preexec_fn=lambda: signal.signal(number, disposition))
             stopped = stop_while_writing(process, d)
             if stopped:
                 os.kill(process.pid, number)
@@ -501,13 +505,14 @@ def signalled_while_writing(command, number, ignored):
             _, err = process.communicate(timeout=TIMEOUT)
             if not stopped:
                 continue
-            want = (0, colours) if ignored else (-number, b"old")
+            want = (0, "replaced") if ignored else (-number, "as it was")
             with open(os.path.join(d, "out.raw"), "rb") as f:
-                got = (process.returncode, f.read())
+                out = f.read()
+            got = (process.returncode,
+                   "as it was" if out == b"old" else "replaced" if out == colours else "holding other bytes")
             problems = []
             if got != want:
-                problems.append(f"status {got[0]} and out.raw {'as it was' if got[1] == b'old' else 'replaced'}, "
-                                f"want status {want[0]} and out.raw {'as it was' if want[1] == b'old' else 'replaced'}")
+                problems.append(f"status {got[0]} and out.raw {got[1]}, want status {want[0]} and out.raw {want[1]}")
             if err:
                 problems.append(f"standard error {err!r}")
             left = set(os.listdir(d)) - {"many.raw", "out.raw"}
