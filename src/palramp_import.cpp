@@ -1,8 +1,11 @@
 // palramp-import: a palette file of any kind that the reader knows, written
 // as the bytes that palramp reads from palramp.raw.
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -20,6 +23,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -300,6 +304,73 @@ void set_binary(std::FILE* f)
 #endif
 }
 
+// Which regular file a name or an open file is, whatever name it goes by.
+struct file_id {
+    std::uint64_t device = 0;
+    std::uint64_t number = 0;
+};
+
+bool same_file(const std::optional<file_id>& a, const std::optional<file_id>& b)
+{
+    return a && b && a->device == b->device && a->number == b->number;
+}
+
+#if defined(_WIN32)
+std::optional<file_id> id_of_handle(HANDLE h)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK
+        || GetFileInformationByHandle(h, &info) == 0
+        || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return std::nullopt;
+    }
+    return file_id{info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32U | info.nFileIndexLow};
+}
+
+std::optional<file_id> id_of_open(std::FILE* f)
+{
+    return id_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))));
+}
+
+std::optional<file_id> id_of_name(const fs::path& name)
+{
+    // Opened for no access at all, which any file allows, to be asked what
+    // it is.
+    const HANDLE h = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const std::optional<file_id> id = id_of_handle(h);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+    }
+    return id;
+}
+#else
+std::optional<file_id> id_of_status(const struct stat& s)
+{
+    if (!S_ISREG(s.st_mode)) {
+        return std::nullopt;
+    }
+    return file_id{static_cast<std::uint64_t>(s.st_dev), static_cast<std::uint64_t>(s.st_ino)};
+}
+
+std::optional<file_id> id_of_open(std::FILE* f)
+{
+    struct stat s { };
+    return fstat(fileno(f), &s) == 0 ? id_of_status(s) : std::nullopt;
+}
+
+std::optional<file_id> id_of_name(const fs::path& name)
+{
+    struct stat s { };
+    return stat(name.c_str(), &s) == 0 ? id_of_status(s) : std::nullopt;
+}
+#endif
+
+struct input {
+    std::string content;
+    std::optional<file_id> id; // when it is a regular file
+};
+
 bool read_all(std::FILE* f, std::string& content)
 {
     constexpr std::size_t block = std::size_t{1} << 16U;
@@ -316,15 +387,19 @@ bool read_all(std::FILE* f, std::string& content)
     return std::ferror(f) == 0;
 }
 
-bool read_input(const command& c, std::string& content)
+bool read_input(const command& c, input& in)
 {
     bool read = false;
     if (c.input == "-") {
         set_binary(stdin);
-        read = read_all(stdin, content);
+        in.id = id_of_open(stdin);
+        read = read_all(stdin, in.content);
     } else {
         std::FILE* f = std::fopen(c.input.c_str(), "rb");
-        read = f != nullptr && close_checked(f, read_all(f, content));
+        if (f != nullptr) {
+            in.id = id_of_open(f);
+        }
+        read = f != nullptr && close_checked(f, read_all(f, in.content));
     }
     if (!read) {
         say(input_name(c) + ": " + error_text());
@@ -338,9 +413,31 @@ int not_a_palette(const command& c, const palramp::palette_read& palette)
     return status_failed;
 }
 
-// The correction asked for, or a warning where one looks needed. False when
-// the colours cannot take the correction asked for.
-bool correct(const command& c, std::vector<unsigned char>& bytes)
+// Whether -o names the file being read, by any name, which its colours would
+// replace; raw bytes written back as they are change nothing.
+bool replaces_input(const command& c, const input& in, const palramp::palette_read& palette)
+{
+    const bool as_it_is = palette.kind == palramp::palette_kind::raw && !c.fix_shifted && !c.scale_6_bit;
+    if (to_standard_output(c) || as_it_is || !same_file(in.id, id_of_name(fs::path(*c.output)))) {
+        return false;
+    }
+    say(output_name(c) + ": is the file being read, which its colours would replace; give -o another FILE");
+    return true;
+}
+
+// False, with the reason, when the colours cannot take the correction asked
+// for.
+bool takes_correction(const command& c, const std::vector<unsigned char>& bytes)
+{
+    if (c.scale_6_bit && palramp::bits_used(bytes.data(), bytes.size()) > most_6_bit) {
+        say(input_name(c) + ": --scale-6-bit, but a value is over 63, so these are no 6-bit colours");
+        return false;
+    }
+    return true;
+}
+
+// The correction asked for, or a warning where one looks needed.
+void correct(const command& c, std::vector<unsigned char>& bytes)
 {
     const unsigned bits = palramp::bits_used(bytes.data(), bytes.size());
     if (c.fix_shifted) {
@@ -351,10 +448,6 @@ bool correct(const command& c, std::vector<unsigned char>& bytes)
         }
         palramp::fix_shifted(bytes.data(), bytes.size());
     } else if (c.scale_6_bit) {
-        if (bits > most_6_bit) {
-            say(input_name(c) + ": --scale-6-bit, but a value is over 63, so these are no 6-bit colours");
-            return false;
-        }
         if (!palramp::saved_as_6_bit(bits)) {
             warn(c, "no value is over 31, as in 6-bit colours; --scale-6-bit scales them all the same");
         }
@@ -375,7 +468,6 @@ bool correct(const command& c, std::vector<unsigned char>& bytes)
         const std::string size = std::to_string(bytes.size());
         warn(c, size + " bytes are no whole number of colours; palramp completes the last one with zeros");
     }
-    return true;
 }
 
 // An empty vector's data() may be null, which fwrite must not be given.
@@ -423,51 +515,211 @@ std::FILE* open_for_writing(const fs::path& name, bool only_new)
 #endif
 }
 
-bool write_file(const command& c, const std::vector<unsigned char>& bytes)
+#if defined(_WIN32)
+// Windows ends a process on Ctrl+C from a thread of its own, where nothing
+// can be removed safely; a temporary file is then left.
+void prepare_signals()
 {
+}
+
+class signals_held { };
+
+void flag_temporary(const fs::path& name, bool made)
+{
+    static_cast<void>(name);
+    static_cast<void>(made);
+}
+#else
+constexpr std::array<int, 4> ending_signals{SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// The temporary file that a signal ending the process must not leave
+// behind: flagged only while it exists.
+const char* temporary_name = nullptr;
+volatile std::sig_atomic_t temporary_made = 0;
+
+extern "C" void remove_temporary_and_end(int signal_number)
+{
+    if (temporary_made != 0) {
+        unlink(temporary_name);
+    }
+    static_cast<void>(signal(signal_number, SIG_DFL));
+    static_cast<void>(raise(signal_number));
+}
+
+// Signals that palramp-import was started with ignored, as nohup ignores
+// SIGHUP, stay ignored. A file-size limit fails a write with EFBIG, which is
+// reported, rather than ending the process with SIGXFSZ.
+void prepare_signals()
+{
+    struct sigaction action { };
+    action.sa_handler = remove_temporary_and_end;
+    sigfillset(&action.sa_mask);
+    for (const int s : ending_signals) {
+        struct sigaction was { };
+        if (sigaction(s, nullptr, &was) == 0 && was.sa_handler != SIG_IGN) {
+            static_cast<void>(sigaction(s, &action, nullptr));
+        }
+    }
+    static_cast<void>(signal(SIGXFSZ, SIG_IGN));
+}
+
+// While the temporary file is made, renamed or removed, so that its flag
+// always tells whether it exists.
+class signals_held {
+public:
+    signals_held()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int s : ending_signals) {
+            sigaddset(&held, s);
+        }
+        static_cast<void>(pthread_sigmask(SIG_BLOCK, &held, &was_));
+    }
+    ~signals_held() { static_cast<void>(pthread_sigmask(SIG_SETMASK, &was_, nullptr)); }
+    signals_held(const signals_held&) = delete;
+    signals_held& operator=(const signals_held&) = delete;
+
+private:
+    sigset_t was_{};
+};
+
+// name must last as long as the flag is set.
+void flag_temporary(const fs::path& name, bool made)
+{
+    temporary_name = name.c_str();
+    temporary_made = made ? 1 : 0;
+}
+#endif
+
+std::FILE* make_temporary(const fs::path& name)
+{
+    [[maybe_unused]] const signals_held held;
+    std::FILE* f = open_for_writing(name, true);
+    flag_temporary(name, f != nullptr);
+    return f;
+}
+
+void remove_temporary(const fs::path& name)
+{
+    [[maybe_unused]] const signals_held held;
     std::error_code ec;
-    fs::path target = *c.output;
-    const fs::file_status status = fs::status(target, ec);
-    // Anything but a regular file, such as /dev/null or a pipe, is written
-    // directly: only a regular file can be replaced by another.
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        std::FILE* f = open_for_writing(target, false);
-        if (f == nullptr || !close_checked(f, write_all(f, bytes))) {
-            say(output_name(c) + ": " + error_text());
-            return false;
+    fs::remove(name, ec);
+    flag_temporary(name, false);
+}
+
+bool rename_temporary(const fs::path& name, const fs::path& target, std::error_code& ec)
+{
+    [[maybe_unused]] const signals_held held;
+    fs::rename(name, target, ec);
+    flag_temporary(name, static_cast<bool>(ec));
+    return !ec;
+}
+
+// Whether this user may write the file name, as the shell's > asks: errno
+// tells why not.
+bool may_write(const fs::path& name)
+{
+#if defined(_WIN32)
+    return _waccess(name.c_str(), 2) == 0;
+#else
+    return access(name.c_str(), W_OK) == 0;
+#endif
+}
+
+// The file that name gives through any symbolic links, whether it exists or
+// not: the one that the shell's > writes. A link's target is relative to the
+// link's own directory.
+fs::path through_links(fs::path name, std::error_code& ec)
+{
+    constexpr int most_links = 40; // as many as Linux follows
+    for (int links = 0;; ++links) {
+        std::error_code unknown;
+        if (!fs::is_symlink(fs::symlink_status(name, unknown))) {
+            ec.clear();
+            return name;
         }
-        return true;
-    }
-    // Through a link, the file it names gets the colours, and the link stays.
-    if (fs::exists(status) && fs::is_symlink(fs::symlink_status(target, ec))) {
-        target = fs::canonical(target, ec);
+        if (links == most_links) {
+            ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+            return name;
+        }
+        const fs::path to = fs::read_symlink(name, ec);
         if (ec) {
-            say(output_name(c) + ": " + ec.message());
-            return false;
+            return name;
         }
+        name = to.is_absolute() ? to : name.parent_path() / to;
     }
-    const fs::path temporary = temporary_beside(target);
-    std::FILE* f = open_for_writing(temporary, true);
-    if (f == nullptr) {
+}
+
+// Anything but a regular file, such as /dev/null or a pipe, is written
+// directly: only a regular file can be replaced by another.
+bool write_directly(const command& c, const fs::path& target, const std::vector<unsigned char>& bytes)
+{
+    std::FILE* f = open_for_writing(target, false);
+    if (f == nullptr || !close_checked(f, write_all(f, bytes))) {
         say(output_name(c) + ": " + error_text());
-        return false;
-    }
-    if (!close_checked(f, write_all(f, bytes))) {
-        say(output_name(c) + ": " + error_text());
-        fs::remove(temporary, ec);
-        return false;
-    }
-    // The file replaced keeps its permissions, where they can be copied.
-    if (fs::exists(status)) {
-        fs::permissions(temporary, status.permissions(), ec);
-    }
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        say(output_name(c) + ": " + ec.message());
-        fs::remove(temporary, ec);
         return false;
     }
     return true;
+}
+
+std::string directory_of(const fs::path& name)
+{
+    return name.has_parent_path() ? name.parent_path().string() : ".";
+}
+
+// The colours go to a new file beside target, which replaces it only once
+// all of them are written.
+bool replace(const command& c, const fs::path& target, const fs::file_status& status,
+    const std::vector<unsigned char>& bytes)
+{
+    const fs::path temporary = temporary_beside(target);
+    std::FILE* f = make_temporary(temporary);
+    if (f == nullptr) {
+        const std::string why = error_text();
+        say(output_name(c) + ": cannot make a temporary file in " + directory_of(target) + ": " + why);
+        return false;
+    }
+    if (!close_checked(f, write_all(f, bytes))) {
+        const std::string why = error_text();
+        remove_temporary(temporary);
+        say(output_name(c) + ": " + why);
+        return false;
+    }
+    // The file replaced keeps its permissions, where they can be copied.
+    std::error_code ec;
+    if (fs::exists(status)) {
+        fs::permissions(temporary, status.permissions(), ec);
+    }
+    if (!rename_temporary(temporary, target, ec)) {
+        remove_temporary(temporary);
+        say(output_name(c) + ": cannot move the temporary file into its place: " + ec.message());
+        return false;
+    }
+    return true;
+}
+
+bool write_file(const command& c, const std::vector<unsigned char>& bytes)
+{
+    // Through a link, the file it names gets the colours, made if need be,
+    // and the link stays.
+    std::error_code ec;
+    const fs::path target = through_links(*c.output, ec);
+    if (ec) {
+        say(output_name(c) + ": " + ec.message());
+        return false;
+    }
+    const fs::file_status status = fs::status(target, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        return write_directly(c, target, bytes);
+    }
+    // As the shell's > does, a file that may not be written is refused, though
+    // its directory would let it be replaced.
+    if (fs::exists(status) && !may_write(target)) {
+        say(output_name(c) + ": " + error_text());
+        return false;
+    }
+    return replace(c, target, status, bytes);
 }
 
 bool write_output(const command& c, const std::vector<unsigned char>& bytes)
@@ -493,25 +745,32 @@ void summary(const command& c, const palramp::palette_read& palette)
 
 int import(int argc, char** argv)
 {
+    prepare_signals();
     const command c = parse_command_line(argc, argv);
     if (c.done) {
         return *c.done;
     }
+    input in;
+    if (!read_input(c, in)) {
+        return status_failed;
+    }
+    palramp::palette_read palette = palramp::read_palette(in.content, c.format);
+    if (!palette.ok) {
+        return not_a_palette(c, palette);
+    }
+    if (!takes_correction(c, palette.bytes)) {
+        return status_failed;
+    }
+    // What is wrong with the file comes before what is wrong with where it
+    // goes, and no warning comes before a refusal.
     if (to_standard_output(c) && standard_output_is_terminal()) {
         say("standard output is a terminal, and the colours are binary; redirect it, or give -o FILE");
         return status_usage;
     }
-    std::string content;
-    if (!read_input(c, content)) {
+    if (replaces_input(c, in, palette)) {
         return status_failed;
     }
-    palramp::palette_read palette = palramp::read_palette(content, c.format);
-    if (!palette.ok) {
-        return not_a_palette(c, palette);
-    }
-    if (!correct(c, palette.bytes)) {
-        return status_failed;
-    }
+    correct(c, palette.bytes);
     if (!write_output(c, palette.bytes)) {
         return status_failed;
     }

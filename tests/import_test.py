@@ -64,15 +64,21 @@ class Case:
     out: the bytes of standard output, or a pattern it must match; err: the
     patterns that standard error must match, each in turn, or none for an
     empty one; after: name -> the bytes it must hold, or None where no file
-    may be; no other file may be left. stdout is "pipe", "full" (/dev/full) or
-    "tty". file_size caps the size of every file written, as a full disk
-    would. setup(d) and check(d) add to what is made and checked, where a file
-    table cannot say it. not_on_windows says why a case cannot run there.
-    text: standard output is text, with CR LF on Windows."""
+    may be; no other file may be left. stdout is "pipe", "full" (/dev/full),
+    "tty" or "file" (stdout.raw in the directory). stdin_from names a file
+    made that is standard input, instead of stdin's bytes. file_size caps the
+    size of every file written, as the shell's ulimit -f does. setup(d) and
+    check(d) add to what is made and checked, where a file table cannot say
+    it. not_on_windows says why a case cannot run there. text: standard output
+    is text, with CR LF on Windows. ordinary: run as a user whom file
+    permissions bind (see ordinary_user), who owns the directory and all made
+    in it before setup. needs_root says why a case cannot run but as root."""
 
     def __init__(self, name, args, files=None, stdin=b"", out=b"", err=(), status=0, after=None, dirs=(),
-                 stdout="pipe", file_size=None, setup=None, check=None, not_on_windows=None, text=False):
+                 stdout="pipe", file_size=None, setup=None, check=None, not_on_windows=None, text=False,
+                 stdin_from=None, ordinary=False, needs_root=None):
         self.name, self.args, self.stdin, self.out, self.err = name, args, stdin, out, err
+        self.stdin_from, self.ordinary, self.needs_root = stdin_from, ordinary, needs_root
         self.files, self.after, self.dirs = files or {}, after or {}, dirs
         self.status, self.stdout, self.file_size = status, stdout, file_size
         self.setup, self.check, self.not_on_windows, self.text = setup, check, not_on_windows, text
@@ -97,8 +103,20 @@ class PipeReader:
         return None
 
 
-def link_check(d):
-    return None if os.path.islink(os.path.join(d, "link.raw")) else "the link was replaced"
+def links(table):
+    """A case's setup that makes each symbolic link name -> target ({d} the
+    case's directory), and its check that each is still that link."""
+    def setup(d):
+        for name, target in table.items():
+            os.symlink(target.format(d=d), os.path.join(d, name))
+
+    def check(d):
+        for name, target in table.items():
+            path = os.path.join(d, name)
+            if not os.path.islink(path) or os.readlink(path) != target.format(d=d):
+                return f"{name} is no longer the link to {target}"
+        return None
+    return dict(setup=setup, check=check)
 
 
 def mode_check(d):
@@ -106,9 +124,14 @@ def mode_check(d):
     return None if mode == 0o600 else f"the replaced file has mode {mode:o}, not 600"
 
 
-def cases(version):
+def read_only(*names):
+    return lambda d: [os.chmod(os.path.join(d, name), 0o444) for name in names]
+
+
+def cases(version, shell_writes_read_only):
     pipe = PipeReader()
     posix = "needs a POSIX file system"
+    users = "needs POSIX users"
     usage = r"Try 'palramp-import --help' for more information\."
     return [
         # Each kind, told by content.
@@ -139,25 +162,111 @@ def cases(version):
         Case("-o onto a directory leaves it", ["-o", "out", "sunset.gpl"], {"sunset.gpl": SUNSET}, dirs=["out"],
              err=[r"^palramp-import: out: .+\n$"], status=1),
         Case("-o through a link replaces the file it names", ["-o", "link.raw", "sunset.gpl"],
-             {"sunset.gpl": SUNSET, "real.raw": b"old"}, setup=lambda d: os.symlink("real.raw", f"{d}/link.raw"),
-             after={"real.raw": SUNSET_BYTES, "link.raw": SUNSET_BYTES}, check=link_check,
+             {"sunset.gpl": SUNSET, "real.raw": b"old"}, **links({"link.raw": "real.raw"}),
+             after={"real.raw": SUNSET_BYTES, "link.raw": SUNSET_BYTES}, not_on_windows=posix),
+        # Through a link that names no file yet, the file it names is made.
+        *[Case(f"-o through a link{how} makes the file it names", ["-o", name, "sunset.gpl"],
+               {"sunset.gpl": SUNSET}, **links(table), dirs=["sub"], after=after, not_on_windows=posix)
+          for how, name, table, after in (
+              ("", "link.raw", {"link.raw": "real.raw"}, {"real.raw": SUNSET_BYTES}),
+              (" in another directory", "sub/link.raw", {"sub/link.raw": "real.raw"},
+               {"sub/real.raw": SUNSET_BYTES, "real.raw": None}),
+              (" to a link", "link.raw", {"link.raw": "sub/next.raw", "sub/next.raw": "real.raw"},
+               {"sub/real.raw": SUNSET_BYTES, "real.raw": None}),
+              (" to an absolute path", "link.raw", {"link.raw": "{d}/sub/real.raw"},
+               {"sub/real.raw": SUNSET_BYTES}))],
+        Case("-o through a loop of links leaves them", ["-o", "link.raw", "sunset.gpl"], {"sunset.gpl": SUNSET},
+             **links({"link.raw": "loop.raw", "loop.raw": "link.raw"}),
+             err=[r"^palramp-import: link\.raw: Too many levels of symbolic links\n$"], status=1,
              not_on_windows=posix),
         Case("-o keeps the permissions of the file it replaces", ["-o", "out.raw", "sunset.gpl"],
              {"sunset.gpl": SUNSET, "out.raw": b"old"}, setup=lambda d: os.chmod(f"{d}/out.raw", 0o600),
              after={"out.raw": SUNSET_BYTES}, check=mode_check, not_on_windows=posix),
+        # -o never replaces the palette being read, by any name.
+        *[Case(f"-o naming {how} is refused", args, {"s.gpl": SUNSET}, setup=setup, stdin_from=stdin_from,
+               err=[rf"^palramp-import: {re.escape(args[-1])}: is the file being read.*\n$"], status=1,
+               after={name: SUNSET for name in ("s.gpl", args[-1])}, not_on_windows=not_on_windows)
+          for how, args, setup, stdin_from, not_on_windows in (
+              ("FILE", ["s.gpl", "-o", "s.gpl"], None, None, None),
+              ("FILE by another path", ["s.gpl", "-o", "./s.gpl"], None, None, None),
+              ("a hard link to FILE", ["s.gpl", "-o", "hard.gpl"],
+               lambda d: os.link(f"{d}/s.gpl", f"{d}/hard.gpl"), None, None),
+              ("a symbolic link to FILE", ["s.gpl", "-o", "link.gpl"],
+               lambda d: os.symlink("s.gpl", f"{d}/link.gpl"), None, posix),
+              ("the file that is standard input", ["-", "-o", "s.gpl"], None, "s.gpl", None),
+              ("FILE, raw bytes to be corrected", ["--fix-shifted", "s.gpl", "-f", "raw", "-o", "s.gpl"],
+               None, None, None))],
+        Case("-o naming FILE, raw bytes written back as they are", ["s.raw", "-o", "s.raw"], {"s.raw": RAW},
+             after={"s.raw": RAW}),
+        Case("-o naming a copy of FILE replaces the copy", ["s.gpl", "-o", "copy.gpl"],
+             {"s.gpl": SUNSET, "copy.gpl": SUNSET}, after={"s.gpl": SUNSET, "copy.gpl": SUNSET_BYTES}),
+        Case("-o naming a file, from standard input through a pipe", ["-", "-o", "s.gpl"], {"s.gpl": b"old"},
+             stdin=SUNSET, after={"s.gpl": SUNSET_BYTES}),
+        # What the shell's > refuses, -o refuses, however the directory would
+        # let the file be replaced; what it writes, -o writes.
+        *[Case(f"-o onto a read-only file{how}, as the shell's > does", ["-o", name, "s.gpl"],
+               {"s.gpl": SUNSET, "ro.raw": b"old"}, setup=setup, ordinary=True, not_on_windows=users,
+               **(dict(after={"ro.raw": SUNSET_BYTES}) if shell_writes_read_only else
+                  dict(err=[rf"^palramp-import: {re.escape(name)}: Permission denied\n$"], status=1,
+                       after={"ro.raw": b"old"})))
+          for how, name, setup in (
+              ("", "ro.raw", read_only("ro.raw")),
+              (", through a link", "link.raw",
+               lambda d: [read_only("ro.raw")(d), os.symlink("ro.raw", f"{d}/link.raw")]))],
+        # The file is writable but its directory is not, so no file can be
+        # made beside it to replace it with.
+        *[Case(f"-o into a directory that may not be written{how}", ["-o", name, "s.gpl"],
+               {"s.gpl": SUNSET, "out/palramp.raw": b"old"}, dirs=["out"], ordinary=True, not_on_windows=users,
+               setup=lambda d: [os.symlink("out/palramp.raw", f"{d}/link.raw"), os.chmod(f"{d}/out", 0o555)],
+               err=[rf"^palramp-import: {re.escape(name)}: cannot make a temporary file in out: "
+                    r"Permission denied\n$"], status=1, after={"out/palramp.raw": b"old", "out/new.raw": None})
+          for how, name in (("", "out/palramp.raw"), (", a new file", "out/new.raw"),
+                            (", through a link", "link.raw"))],
+        # In a directory where anyone may make files but only a file's owner
+        # may replace it, as in /tmp, the file written is made but cannot be
+        # moved into the place of another user's.
+        Case("-o where the file written cannot be renamed leaves nothing", ["-o", "shared/out.raw", "s.gpl"],
+             {"s.gpl": SUNSET, "shared/out.raw": b"old"}, dirs=["shared"], ordinary=True, not_on_windows=users,
+             needs_root="needs root, to give a file to another user",
+             setup=lambda d: [os.chown(f"{d}/{name}", 0, 0) for name in ("shared", "shared/out.raw")]
+             + [os.chmod(f"{d}/shared", 0o1777), os.chmod(f"{d}/shared/out.raw", 0o666)],
+             err=[r"^palramp-import: shared/out\.raw: cannot move the temporary file into its place: "
+                  r"Operation not permitted\n$"], status=1, after={"shared/out.raw": b"old"}),
         Case("-o into a named pipe writes through it", ["-o", "pipe.raw", "sunset.gpl"], {"sunset.gpl": SUNSET},
              setup=pipe.setup, check=pipe.check, not_on_windows=posix),
         Case("-o that fails partway leaves the file it would replace", ["-o", "out.raw", "sunset.gpl"],
-             {"sunset.gpl": SUNSET, "out.raw": b"old"}, file_size=4, err=[r"^palramp-import: out\.raw: .+\n$"],
-             status=1, after={"out.raw": b"old"}, not_on_windows="needs setrlimit"),
+             {"sunset.gpl": SUNSET, "out.raw": b"old"}, file_size=4,
+             err=[r"^palramp-import: out\.raw: File too large\n$"], status=1, after={"out.raw": b"old"},
+             not_on_windows="needs setrlimit"),
+        # Past the file-size limit a write fails, and says so, rather than end
+        # the process with a temporary file left.
+        *[Case(f"{what} past the file-size limit", args, {"sunset.gpl": SUNSET}, stdout=stdout,
+               out=b"" if stdout == "pipe" else None, file_size=4,
+               err=[rf"^palramp-import: {said}: File too large\n$"], status=1, after=after,
+               not_on_windows="needs setrlimit")
+          for what, args, stdout, said, after in (
+              ("-o making a file", ["-o", "out.raw", "sunset.gpl"], "pipe", r"out\.raw", {"out.raw": None}),
+              ("standard output into a file", ["sunset.gpl"], "file", "standard output",
+               {"stdout.raw": SUNSET_BYTES[:4]}),
+              ("--version into a file", ["--version"], "file", "standard output", {"stdout.raw": b"palr"}))],
         Case("a full disk", ["sunset.gpl"], {"sunset.gpl": SUNSET}, stdout="full", out=None,
              err=[r"^palramp-import: standard output: .+\n$"], status=1),
-        Case("--help on a full disk", ["--help"], stdout="full", out=None,
-             err=[r"^palramp-import: standard output: .+\n$"], status=1),
+        *[Case(f"{option} on a full disk", [option], stdout="full", out=None,
+               err=[r"^palramp-import: standard output: .+\n$"], status=1) for option in ("--help", "--version")],
         Case("no binary to a terminal", ["sunset.gpl"], {"sunset.gpl": SUNSET}, stdout="tty",
              err=[r"^palramp-import: standard output is a terminal.*-o FILE\n$"], status=2),
         Case("-o with a terminal", ["-o", "out.raw", "sunset.gpl"], {"sunset.gpl": SUNSET}, stdout="tty",
              after={"out.raw": SUNSET_BYTES}),
+        Case("the terminal refused before any warning", ["s.gpl"], {"s.gpl": SHIFTED}, stdout="tty",
+             err=[r"\Apalramp-import: standard output is a terminal.*\n\Z"], status=2),
+        # At a terminal, what is wrong with the file is said first.
+        *[Case(f"{what}, at a terminal", args, files, stdout="tty", err=[rf"\Apalramp-import: {said}\n\Z"],
+               status=1)
+          for what, args, files, said in (
+              ("a missing file", ["nope.gpl"], {}, r"nope\.gpl: No such file or directory"),
+              ("a JPEG", ["photo.jpg"], {"photo.jpg": JPEG}, r"photo\.jpg: .*JPEG.*"),
+              ("--scale-6-bit over 63", ["--scale-6-bit", "sunset.gpl"], {"sunset.gpl": SUNSET},
+               r"sunset\.gpl: --scale-6-bit, but a value is over 63.*"))],
         # Files that give no colours: the message names the file, and the line.
         Case("--format that does not fit", ["--format=jasc", "sunset.gpl"], {"sunset.gpl": SUNSET},
              err=[r'^palramp-import: sunset\.gpl:1: expected JASC-PAL on the first line, found "GIMP Palette" \(by its content it is a GIMP palette\)\n$'], status=1),
@@ -213,30 +322,77 @@ def cases(version):
                                     r"output\n$"]),
         Case("a short last colour is told", ["-"], stdin=RAW[:4], out=RAW[:4],
              err=[r"^palramp-import: \(standard input\): warning: 4 bytes are no whole number of colours.*\n$"]),
+        # Either short colour, of one byte or two, is told, and counted.
+        *[Case(f"{size} bytes, with -v", ["-v", "-"], stdin=RAW[:size], out=RAW[:size],
+               err=[rf"\Apalramp-import: \(standard input\): warning: {size} bytes are no whole number of "
+                    r"colours; palramp completes the last one with zeros\n",
+                    rf"^palramp-import: \(standard input\): read as .+: {count}, written to standard output\n\Z"])
+          for size, count in ((2, "1 colour"), (4, "2 colours"), (5, "2 colours"), (7, "3 colours"),
+                              (8, "3 colours"))],
         Case("an empty palette is told", ["e.gpl"], {"e.gpl": gimp("Name: empty")},
              err=[r"^palramp-import: e\.gpl: warning: the palette has no colours\n$"]),
     ]
 
 
-def limit_file_size(size):
-    """Writes past size bytes then fail, rather than end the process."""
-    def limit():
-        import resource
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
-    return limit
+def ordinary_user():
+    """Whom file permissions bind: the user running the tests, given as None,
+    or nobody's (uid, gid) when that is root, whom they do not bind."""
+    if os.name != "posix" or os.geteuid() != 0:
+        return None
+    import pwd
+    nobody = pwd.getpwnam("nobody")
+    return nobody.pw_uid, nobody.pw_gid
 
 
-def run(command, d, args, stdin=b"", stdout="pipe", file_size=None):
+def give(d, user):
+    """d and all in it to user, to be run as."""
+    if user:
+        for name in [d] + [os.path.join(d, n) for n in listing(d)]:
+            os.chown(name, *user, follow_symlinks=False)
+
+
+def prepare_child(file_size=None, user=None):
+    """What a child does before it starts the program: with file_size, no file
+    may grow past that many bytes, and SIGXFSZ ends the process that tries
+    unless it ignores it; with user, it runs as that user."""
+    def prepare():
+        if file_size:
+            import resource
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, file_size))
+        if user:
+            os.setgroups([])
+            os.setgid(user[1])
+            os.setuid(user[0])
+    return prepare if file_size or user else None
+
+
+def shell_writes_read_only(user):
+    """Whether the shell's > writes a read-only file of the user's own, as it
+    does for root."""
+    with tempfile.TemporaryDirectory(prefix="palramp-import-") as d:
+        open(os.path.join(d, "ro.raw"), "wb").close()
+        read_only("ro.raw")(d)
+        give(d, user)
+        return subprocess.run(["sh", "-c", ": > ro.raw"], cwd=d, stderr=subprocess.DEVNULL, timeout=TIMEOUT,
+                              preexec_fn=prepare_child(user=user)).returncode == 0
+
+
+def run(command, d, args, stdin=b"", stdout="pipe", file_size=None, stdin_from=None, user=None):
     """Standard output, standard error (with CR LF as LF) and exit status."""
-    kw = dict(cwd=d, input=stdin, stderr=subprocess.PIPE, timeout=TIMEOUT,
-              preexec_fn=limit_file_size(file_size) if file_size else None)
+    if stdin_from:
+        with open(os.path.join(d, stdin_from), "rb") as f:
+            return run(command, d, args, f, stdout, file_size, user=user)
+    kw = dict(cwd=d, stderr=subprocess.PIPE, timeout=TIMEOUT, preexec_fn=prepare_child(file_size, user))
+    if isinstance(stdin, bytes):
+        kw["input"] = stdin
+    else:
+        kw["stdin"] = stdin
     if stdout == "pipe":
         r = subprocess.run(command + args, stdout=subprocess.PIPE, **kw)
         return r.stdout, r.stderr.replace(b"\r\n", b"\n"), r.returncode
-    if stdout == "full":
-        with open("/dev/full", "wb") as full:
-            r = subprocess.run(command + args, stdout=full, **kw)
+    if stdout in ("full", "file"):
+        with open("/dev/full" if stdout == "full" else os.path.join(d, "stdout.raw"), "wb") as f:
+            r = subprocess.run(command + args, stdout=f, **kw)
         return None, r.stderr.replace(b"\r\n", b"\n"), r.returncode
     main, child = pty.openpty()
     try:
@@ -258,18 +414,21 @@ def listing(d):
             for root, dirs, names in os.walk(d) for n in dirs + names}
 
 
-def check_case(command, case):
+def check_case(command, case, user):
     problems = []
+    user = user if case.ordinary else None
     with tempfile.TemporaryDirectory(prefix="palramp-import-") as d:
         for name in case.dirs:
             os.mkdir(os.path.join(d, name))
         for name, data in case.files.items():
             with open(os.path.join(d, name), "wb") as f:
                 f.write(data)
+        give(d, user)
         if case.setup:
             case.setup(d)
         made = listing(d)
-        out, err, status = run(command, d, case.args, case.stdin, case.stdout, case.file_size)
+        out, err, status = run(command, d, case.args, case.stdin, case.stdout, case.file_size, case.stdin_from,
+                               user)
         if case.text and out:
             out = out.replace(b"\r\n", b"\n")
         if status != case.status:
@@ -303,6 +462,76 @@ def check_case(command, case):
         left = listing(d) - made - set(case.after)
         if left:
             problems.append(f"left {sorted(left)}")
+    return problems
+
+
+def stop_while_writing(process, d):
+    """Stops the process once a temporary file is in d, and tells whether it
+    still was when the process stopped; false when it ended first."""
+    while process.poll() is None:
+        made = [n for n in os.listdir(d) if n.endswith(".tmp")]
+        if made:
+            os.kill(process.pid, signal.SIGSTOP)
+            _, status = os.waitpid(process.pid, os.WUNTRACED)
+            if not os.WIFSTOPPED(status):
+                process.returncode = os.waitstatus_to_exitcode(status)
+                return False
+            if os.path.exists(os.path.join(d, made[0])):
+                return True
+            os.kill(process.pid, signal.SIGCONT)
+            return False
+    return False
+
+
+def signalled_while_writing(command, number, ignored):
+    """The problem, if any, when the signal reaches palramp-import while it
+    writes -o out.raw, with that signal ignored from its start or not. The
+    colours are many, so that the writing lasts long enough to be caught; and
+    more on each try, should it end before it can be stopped."""
+    for size in (1 << 23, 1 << 25, 1 << 27):
+        with tempfile.TemporaryDirectory(prefix="palramp-import-") as d:
+            colours = RAW * (size // len(RAW))
+            for name, data in (("many.raw", colours), ("out.raw", b"old")):
+                with open(os.path.join(d, name), "wb") as f:
+                    f.write(data)
+            disposition = signal.SIG_IGN if ignored else signal.SIG_DFL
+            process = subprocess.Popen(command + ["many.raw", "-o", "out.raw"], cwd=d,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                       preexec_fn=lambda: signal.signal(number, disposition))
+            stopped = stop_while_writing(process, d)
+            if stopped:
+                os.kill(process.pid, number)
+                os.kill(process.pid, signal.SIGCONT)
+            _, err = process.communicate(timeout=TIMEOUT)
+            if not stopped:
+                continue
+            want = (0, "replaced") if ignored else (-number, "as it was")
+            with open(os.path.join(d, "out.raw"), "rb") as f:
+                out = f.read()
+            got = (process.returncode,
+                   "as it was" if out == b"old" else "replaced" if out == colours else "holding other bytes")
+            problems = []
+            if got != want:
+                problems.append(f"status {got[0]} and out.raw {got[1]}, want status {want[0]} and out.raw {want[1]}")
+            if err:
+                problems.append(f"standard error {err!r}")
+            left = set(os.listdir(d)) - {"many.raw", "out.raw"}
+            if left:
+                problems.append(f"left {sorted(left)}")
+            return "; ".join(problems) or None
+    return f"it wrote {size} bytes before it could be stopped"
+
+
+def check_signals(command):
+    """A signal that ends palramp-import while it writes -o FILE leaves FILE
+    as it was and no temporary file, and ends it as the signal does; one that
+    was ignored when it started, as nohup ignores SIGHUP, changes nothing."""
+    problems = []
+    for name, ignored in (("SIGINT", False), ("SIGTERM", False), ("SIGHUP", False), ("SIGPIPE", False),
+                          ("SIGHUP", True)):
+        problem = signalled_while_writing(command, getattr(signal, name), ignored)
+        if problem:
+            problems.append(f"{name}{', ignored from the start' if ignored else ''}: {problem}")
     return problems
 
 
@@ -355,13 +584,26 @@ def main(argv):
     with tempfile.TemporaryDirectory() as d:
         run(command, d, ["--version"])
 
+    user = None if windows else ordinary_user()
+    cannot_run_as_user = None
+    with tempfile.TemporaryDirectory() as d:
+        give(d, user)
+        if user and run(command, d, ["--version"], user=user)[2] != 0:
+            cannot_run_as_user = f"nobody, whom file permissions bind, cannot run {program}"
+
     passed = failed = skipped = 0
-    for case in cases(version):
-        if case.not_on_windows and windows:
-            print(f"skip {case.name}: {case.not_on_windows}")
+    for case in cases(version, not windows and shell_writes_read_only(user)):
+        if windows:
+            reason = case.not_on_windows
+        elif case.needs_root and not user:
+            reason = case.needs_root
+        else:
+            reason = cannot_run_as_user if case.ordinary else None
+        if reason:
+            print(f"skip {case.name}: {reason}")
             skipped += 1
             continue
-        problems = check_case(command, case)
+        problems = check_case(command, case, user)
         if problems:
             failed += 1
             print(f"FAIL {case.name} (palramp-import {' '.join(case.args)}): " + "; ".join(problems))
@@ -374,6 +616,11 @@ def main(argv):
     extra = [("every listed format is taken", check_formats(command, listed.group(1).split(", ")) if listed
               else ["no formats listed"]),
              ("palramp-import into palramp", check_into_palramp(command, emulator + [palramp]))]
+    if not windows:
+        extra.append(("signals while -o writes", check_signals(command)))
+    else:
+        print("skip signals while -o writes: needs POSIX signals")
+        skipped += 1
     for name, problems in extra:
         if problems:
             failed += 1
