@@ -367,11 +367,13 @@ std::optional<file_id> id_of_name(const fs::path& name)
 #endif
 
 struct input {
-    std::string content;
+    std::vector<char> content; // exactly the file, with no room after it
     std::optional<file_id> id; // when it is a regular file
 };
 
-bool read_all(std::FILE* f, std::string& content)
+// Into a buffer of exactly the file's size, so that a read past its end is
+// past the allocation, where the sanitizers see it.
+bool read_all(std::FILE* f, std::vector<char>& content)
 {
     constexpr std::size_t block = std::size_t{1} << 16U;
     std::size_t size = 0;
@@ -384,6 +386,7 @@ bool read_all(std::FILE* f, std::string& content)
         }
     }
     content.resize(size);
+    content.shrink_to_fit();
     return std::ferror(f) == 0;
 }
 
@@ -754,7 +757,7 @@ int import(int argc, char** argv)
     if (!read_input(c, in)) {
         return status_failed;
     }
-    palramp::palette_read palette = palramp::read_palette(in.content, c.format);
+    palramp::palette_read palette = palramp::read_palette({in.content.data(), in.content.size()}, c.format);
     if (!palette.ok) {
         return not_a_palette(c, palette);
     }
