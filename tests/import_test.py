@@ -588,7 +588,13 @@ def main(argv):
     cannot_run_as_user = None
     with tempfile.TemporaryDirectory() as d:
         give(d, user)
-        if user and run(command, d, ["--version"], user=user)[2] != 0:
+        # A build in a directory that only its owner may enter is out of
+        # nobody's reach.
+        try:
+            runs = not user or run(command, d, ["--version"], user=user)[2] == 0
+        except OSError:
+            runs = False
+        if not runs:
             cannot_run_as_user = f"nobody, whom file permissions bind, cannot run {program}"
 
     passed = failed = skipped = 0
