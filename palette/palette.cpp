@@ -12,13 +12,14 @@ using reading::found;
 using reading::kind_what;
 
 // The tests of a file's start, in the order they are tried: binary
-// signatures first, whose bytes no text has; then the text with a magic
+// signatures first, whose bytes no text has, those of files that hold no
+// palette among them; then the text with a magic
 // word, and the text images; then the colour table, whose trailer no text
 // has either. Text that is a layout only by its lines comes last.
 using start_test = std::optional<found> (*)(std::string_view head, std::uint64_t size);
-constexpr std::array<start_test, 8> start_tests{reading::png_kind, reading::gif_kind, reading::bmp_kind,
-    reading::riff_kind, reading::image_kind, reading::magic_text_kind, reading::text_image_kind,
-    reading::table_kind};
+constexpr std::array<start_test, 9> start_tests{reading::png_kind, reading::gif_kind, reading::bmp_kind,
+    reading::riff_kind, reading::image_kind, reading::known_kind, reading::magic_text_kind,
+    reading::text_image_kind, reading::table_kind};
 
 found detect(std::string_view head, std::uint64_t size)
 {

@@ -112,6 +112,7 @@ std::optional<found> gif_kind(std::string_view head, std::uint64_t size);
 std::optional<found> bmp_kind(std::string_view head, std::uint64_t size);
 std::optional<found> riff_kind(std::string_view head, std::uint64_t size);
 std::optional<found> image_kind(std::string_view head, std::uint64_t size);
+std::optional<found> known_kind(std::string_view head, std::uint64_t size);
 std::optional<found> table_kind(std::string_view head, std::uint64_t size);
 
 // GIMP and JASC palettes, told by their first line.

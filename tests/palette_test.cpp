@@ -96,6 +96,11 @@ std::string le32(std::uint32_t v)
         static_cast<char>(v >> 24U)};
 }
 
+std::string be16(unsigned v)
+{
+    return {static_cast<char>(v >> 8U), static_cast<char>(v)};
+}
+
 std::string le16(unsigned v)
 {
     return {static_cast<char>(v), static_cast<char>(v >> 8U)};
@@ -816,6 +821,85 @@ TEST(Palette, RefusesImagesWithoutAPaletteAndDamagedFiles)
         EXPECT_EQ(r.what, c.found) << c.what;
         EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
         EXPECT_EQ(r.line, 0U) << c.what;
+    }
+}
+
+// Files of other kinds are named, never taken for colours; a signature
+// too short to be sure of, unconfirmed, leaves raw colours raw.
+TEST(Palette, NamesFilesOfKnownKindsThatHoldNoPalette)
+{
+    const std::string pad(64, '\x11');
+    std::string pe = "MZ" + std::string(0x3A, '\0') + le32(0x40) + "PE\0\0"s + pad;
+    std::string mp3_frame = "\xFF\xFB\x90\x00"s + std::string(413, '\x55');
+    const std::string truetype = "\0\x01\0\0"s + be16(9) + be16(128) + be16(3) + be16(16) + pad;
+    const struct {
+        std::string content;
+        const char* what; // or nothing for raw bytes
+    } cases[] = {
+        {"PK\x03\x04"s + pad, "a zip archive"},
+        {"\x1F\x8B\x08\0"s + pad, "a gzip file"},
+        {"BZh91AY&SY"s + pad, "a bzip2 file"},
+        {"\xFD"
+         "7zXZ\0"s
+                + pad,
+            "an xz file"},
+        {"\x28\xB5\x2F\xFD"s + pad, "a Zstandard file"},
+        {"7z\xBC\xAF\x27\x1C"s + pad, "a 7z archive"},
+        {"Rar!\x1A\x07\x01"s + pad, "a RAR archive"},
+        {"%PDF-1.7\n" + pad, "a PDF document"},
+        {"%!PS-Adobe-3.0\n" + pad, "a PostScript document"},
+        {"\x7F"
+         "ELF\x02\x01"s
+                + pad,
+            "an ELF program or library"},
+        {pe, "a Windows program or library"},
+        {"\xCF\xFA\xED\xFE"s + pad, "a Mach-O program or library"},
+        {"\0asm\x01\0\0\0"s + pad, "a WebAssembly module"},
+        {"SQLite format 3\0"s + pad, "an SQLite database"},
+        {"OggS\0\x02"s + pad, "an Ogg audio or video file"},
+        {"fLaC\0"s + pad, "a FLAC audio file"},
+        {"RIFF" + le32(100) + "WAVEfmt " + pad, "a WAV audio file"},
+        {"RIFF" + le32(100) + "AVI LIST" + pad, "an AVI video"},
+        {"RIFF" + le32(100) + "ACON" + pad, "a RIFF file of the form \"ACON\""},
+        {"ID3\x03\0\0\0\0\x10\x7F"s + pad, "an MP3 audio file"},
+        {mp3_frame + mp3_frame, "an MP3 audio file"},
+        {be32(24) + "ftypisom" + pad, "an MP4 or other ISO media file"},
+        {truetype, "a TrueType font"},
+        {"OTTO\0\x0A"s + pad, "an OpenType font"},
+        {"wOF2"s + pad, "a WOFF2 font"},
+        {"\xDE\x12\x04\x95"s + pad, "a compiled message catalogue"},
+        {"gimp xcf v011\0"s + pad, "a GIMP image (XCF)"},
+        {"8BPS\0\x01\0\0\0\0\0\0"s + pad, "a Photoshop image (PSD)"},
+        {"DDS |\0\0\0"s + pad, "a DDS texture"},
+        {"\xABKTX 11\xBB\r\n\x1A\n"s + pad, "a KTX texture"},
+        {"\x76\x2F\x31\x01\x02"s + pad, "an OpenEXR image"},
+        // Raw colours that start as one of them does, unconfirmed.
+        {"\x1F\x8B\x08\xFF"s + pad, nullptr},
+        {"BZh9\x10\x20\x30\x40\x50\x60"s + pad, nullptr},
+        {"MZ"s + pad, nullptr},
+        {mp3_frame, nullptr},
+        {"\0\x01\0\0"s + pad, nullptr},
+        {"8BPS\0\x03"s + pad, nullptr},
+        {"RIFF" + le32(100) + "\x01\x02\x03\x04" + pad, nullptr},
+        {be32(24) + "ftyp\x01\x02\x03\x04" + pad, nullptr},
+    };
+    for (const auto& c : cases) {
+        const palramp::palette_read r = read(c.content);
+        const std::string shown = c.what == nullptr ? "raw bytes" : c.what;
+        if (c.what == nullptr) {
+            EXPECT_EQ(r.kind, palette_kind::raw) << shown << ": " << r.what;
+            EXPECT_TRUE(r.ok) << shown;
+            continue;
+        }
+        EXPECT_EQ(r.kind, palette_kind::image) << shown;
+        EXPECT_FALSE(r.ok) << shown;
+        EXPECT_EQ(r.what, c.what);
+        EXPECT_EQ(r.error, std::string(c.what) + " holds no palette that palramp reads");
+        EXPECT_EQ(identify(std::string_view(c.content).substr(0, palramp::head_size), c.content.size()),
+            palette_kind::image)
+            << shown;
+        // Raw bytes can still be asked for.
+        EXPECT_TRUE(read(c.content, palette_kind::raw).ok) << shown;
     }
 }
 
