@@ -13,16 +13,35 @@ using reading::kind_what;
 
 // The tests of a file's start, in the order they are tried: binary
 // signatures first, whose bytes no text has, those of files that hold no
-// palette among them; then the text with a magic
-// word, and the text images; then the colour table, whose trailer no text
-// has either. Text that is a layout only by its lines comes last.
+// palette among them; then the text with a magic word, and the text images;
+// then the colour table, whose trailer no text has either. Text that is a
+// layout only by its lines comes last.
 using start_test = std::optional<found> (*)(std::string_view head, std::uint64_t size);
 constexpr std::array<start_test, 9> start_tests{reading::png_kind, reading::gif_kind, reading::bmp_kind,
     reading::riff_kind, reading::image_kind, reading::known_kind, reading::magic_text_kind,
     reading::text_image_kind, reading::table_kind};
 
+// UTF-16 text is told as the same text in UTF-8, by the text kinds alone.
+constexpr std::array<start_test, 2> text_start_tests{reading::magic_text_kind, reading::text_image_kind};
+
+found detect_among(const start_test* begin, const start_test* end, std::string_view head, bool whole)
+{
+    // A size past the head's tells a test that the head is not the whole.
+    const std::uint64_t size = whole ? head.size() : std::uint64_t{head.size()} + 1;
+    for (const start_test* test = begin; test != end; ++test) {
+        if (auto f = (*test)(head, size)) {
+            return std::move(*f);
+        }
+    }
+    return {reading::text_layout(head, whole).value_or(palette_kind::raw), "", ""};
+}
+
 found detect(std::string_view head, std::uint64_t size)
 {
+    const bool whole = head.size() == size;
+    if (const auto text = reading::utf8_of_utf16(head, whole)) {
+        return detect_among(text_start_tests.begin(), text_start_tests.end(), *text, whole);
+    }
     for (const start_test test : start_tests) {
         if (auto f = test(head, size)) {
             return std::move(*f);
@@ -151,8 +170,9 @@ palette_kind identify(std::string_view head, std::uint64_t size)
 
 bool raw_whatever_follows(std::string_view head, std::uint64_t size)
 {
+    const bool utf16 = reading::utf8_of_utf16(head, false).has_value();
     return detect(head, size).kind == palette_kind::raw
-        && (head.size() == size || !reading::text_bytes(reading::without_bom(head)));
+        && (head.size() == size || (!utf16 && !reading::text_bytes(reading::without_bom(head))));
 }
 
 const char* kind_name(palette_kind kind)
@@ -197,6 +217,11 @@ void scale_6_bit(unsigned char* bytes, std::size_t size)
 palette_read read_palette(std::string_view file, std::optional<palette_kind> forced)
 {
     found f = detect(file, file.size());
+    // Each text kind reads UTF-16 text as UTF-8; raw bytes are the file's own.
+    const std::optional<std::string> utf8 = reading::utf8_of_utf16(file, true);
+    const auto content_for = [&](palette_kind kind) {
+        return utf8 && kind != palette_kind::raw ? std::string_view(*utf8) : file;
+    };
     if (!forced) {
         if (f.kind == palette_kind::image) {
             palette_read r;
@@ -205,9 +230,9 @@ palette_read read_palette(std::string_view file, std::optional<palette_kind> for
             r.error = std::move(f.error);
             return r;
         }
-        return read_as(f.kind, file);
+        return read_as(f.kind, content_for(f.kind));
     }
-    palette_read r = read_as(*forced, file);
+    palette_read r = read_as(*forced, content_for(*forced));
     r.kind = *forced;
     const std::string content = f.what.empty() ? kind_what(f.kind) : f.what;
     if (!r.ok && f.kind != *forced && content != r.what) {

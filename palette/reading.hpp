@@ -42,6 +42,11 @@ std::size_t table_bytes(std::string_view table);
 
 std::string_view without_bom(std::string_view text);
 
+// Text saved as UTF-16 after its byte-order mark, as the same text in UTF-8
+// after UTF-8's mark; nothing for any other file. Of a head (not `whole`) a
+// character cut at its end is left out.
+std::optional<std::string> utf8_of_utf16(std::string_view file, bool whole);
+
 bool is_blank(char c);
 
 // The bytes of text: no control characters but tabs and line ends.

@@ -903,6 +903,98 @@ TEST(Palette, NamesFilesOfKnownKindsThatHoldNoPalette)
     }
 }
 
+// UTF-16 text with its byte-order mark, little- or big-endian.
+std::string utf16(std::string_view utf8, bool big_endian = false)
+{
+    std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    const auto unit = [&](unsigned u) {
+        const char high = static_cast<char>(u >> 8U);
+        const char low = static_cast<char>(u & 0xFFU);
+        out += big_endian ? std::string{high, low} : std::string{low, high};
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        unsigned c = length == 1 ? b : b & (0xFFU >> (length + 1));
+        for (std::size_t k = 1; k < length; ++k) {
+            c = c << 6U | (static_cast<unsigned char>(utf8[i + k]) & 0x3FU);
+        }
+        if (c >= 0x10000) {
+            unit(0xD800 + ((c - 0x10000) >> 10U));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FFU));
+        } else {
+            unit(c);
+        }
+        i += length;
+    }
+    return out;
+}
+
+TEST(Palette, ReadsUtf16TextAsTheSameTextInUtf8)
+{
+    const std::string gimp = "GIMP Palette\r\nName: R\xC3\xB8"
+                             "d \xF0\x9F\x8E\xA8\r\n255 0 0\tR\xC3\xB8"
+                             "d\r\n0 0 255\r\n";
+    for (const bool big_endian : {false, true}) {
+        const std::string file = utf16(gimp, big_endian);
+        const palramp::palette_read r = read(file);
+        EXPECT_EQ(r.kind, palette_kind::gimp) << big_endian;
+        EXPECT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.bytes, (bytes{255, 0, 0, 0, 0, 255})) << big_endian;
+        EXPECT_EQ(read(file, palette_kind::raw).bytes, as_bytes(file)) << "raw bytes are the file's own";
+        EXPECT_FALSE(palramp::raw_whatever_follows(exact_copy(file.substr(0, 40)), 1U << 20U));
+    }
+    // A head that shows no line end yet may be UTF-16 text all the same.
+    const std::string long_comment = utf16(";" + std::string(3000, '-') + "\n#102030\n");
+    EXPECT_FALSE(palramp::raw_whatever_follows(
+        exact_copy(std::string_view(long_comment).substr(0, palramp::head_size)), long_comment.size()));
+    EXPECT_EQ(read(long_comment).kind, palette_kind::hex);
+
+    // The line quoted is shown in UTF-8, characters past U+FFFF too.
+    EXPECT_EQ(read(utf16("#102030\n\xF0\x9F\x8E\xA8 x\n")).line_text, "\xF0\x9F\x8E\xA8 x");
+    const palramp::palette_read bad = read(utf16("#102030\nR\xC3\xB8"
+                                                 "d\n"));
+    EXPECT_EQ(bad.kind, palette_kind::hex);
+    EXPECT_EQ(bad.line, 2U);
+    EXPECT_EQ(bad.line_text,
+        "R\xC3\xB8"
+        "d");
+    EXPECT_NE(bad.error.find("\"R\xC3\xB8"
+                             "d\""),
+        std::string::npos)
+        << bad.error;
+
+    // Lines past the head are seen from a head cut anywhere, even inside a
+    // character.
+    const std::string long_lines = utf16("Title\n" + repeated("10 20 30 \xF0\x9F\x8E\xA8\n", 400));
+    const std::size_t pair = long_lines.rfind("\x3C\xD8", palramp::head_size);
+    for (const std::size_t cut : {palramp::head_size, pair + 1, pair + 2, pair + 3}) {
+        EXPECT_EQ(
+            identify(std::string_view(long_lines).substr(0, cut), long_lines.size()), palette_kind::lines)
+            << cut;
+    }
+    EXPECT_EQ(read(long_lines).bytes.size(), 1200U);
+
+    // What is no UTF-16 text stays what it is.
+    const struct {
+        const char* what;
+        std::string content;
+        palette_kind kind;
+    } others[] = {
+        {"a lone low surrogate",
+            "\xFF\xFE"
+            "1\0 \0\x00\xDC"s,
+            palette_kind::raw},
+        {"an odd byte at the end", utf16("#102030\n") + "x", palette_kind::raw},
+        {"control characters", utf16("10 20 30\n\x01\n"), palette_kind::raw},
+        {"UTF-32's mark", "\xFF\xFE\0\0#\0\0\0"s, palette_kind::raw},
+        {"text that fits no layout", utf16("notes\nmore notes\n"), palette_kind::text},
+    };
+    for (const auto& c : others) {
+        EXPECT_EQ(read(c.content).kind, c.kind) << c.what;
+    }
+}
+
 // Text that fits no layout is never read as raw bytes: the first line that
 // fits none is named.
 TEST(Palette, TextThatFitsNoLayoutNamesItsLine)
