@@ -193,7 +193,10 @@ def cases(version, shell_writes_read_only):
                lambda d: os.link(f"{d}/s.gpl", f"{d}/hard.gpl"), None, None),
               ("a symbolic link to FILE", ["s.gpl", "-o", "link.gpl"],
                lambda d: os.symlink("s.gpl", f"{d}/link.gpl"), None, posix),
-              ("the file that is standard input", ["-", "-o", "s.gpl"], None, "s.gpl", None),
+              # Wine's standard input is a Unix descriptor, whose handle
+              # does not say which file it is.
+              ("the file that is standard input", ["-", "-o", "s.gpl"], None, "s.gpl",
+               "Wine's standard input tells no file identity"),
               ("FILE, raw bytes to be corrected", ["--fix-shifted", "s.gpl", "-f", "raw", "-o", "s.gpl"],
                None, None, None))],
         Case("-o naming FILE, raw bytes written back as they are", ["s.raw", "-o", "s.raw"], {"s.raw": RAW},
