@@ -17,9 +17,9 @@ using reading::kind_what;
 // then the colour table, whose trailer no text has either. Text that is a
 // layout only by its lines comes last.
 using start_test = std::optional<found> (*)(std::string_view head, std::uint64_t size);
-constexpr std::array<start_test, 9> start_tests{reading::png_kind, reading::gif_kind, reading::bmp_kind,
-    reading::riff_kind, reading::image_kind, reading::known_kind, reading::magic_text_kind,
-    reading::text_image_kind, reading::table_kind};
+constexpr std::array<start_test, 12> start_tests{reading::png_kind, reading::gif_kind, reading::bmp_kind,
+    reading::riff_kind, reading::ase_kind, reading::aseprite_kind, reading::image_kind, reading::known_kind,
+    reading::aco_kind, reading::magic_text_kind, reading::text_image_kind, reading::table_kind};
 
 // UTF-16 text is told as the same text in UTF-8, by the text kinds alone.
 constexpr std::array<start_test, 2> text_start_tests{reading::magic_text_kind, reading::text_image_kind};
@@ -56,7 +56,7 @@ struct kind_names {
 };
 
 // In the order of palette_kind.
-constexpr std::array<kind_names, 12> names{{
+constexpr std::array<kind_names, 15> names{{
     {"raw", "raw bytes"},
     {"gimp", "a GIMP palette"},
     {"jasc", "a JASC palette"},
@@ -67,6 +67,9 @@ constexpr std::array<kind_names, 12> names{{
     {"bmp", "a BMP image"},
     {"lines", "lines of R G B values"},
     {"riff", "a RIFF palette"},
+    {"ase", "an Adobe Swatch Exchange file"},
+    {"aco", "a Photoshop swatches file"},
+    {"aseprite", "an Aseprite sprite"},
     {"text", "text"},
     {"image", "an image"},
 }};
@@ -118,6 +121,12 @@ palette_read read_as(palette_kind kind, std::string_view file)
         return reading::read_bmp(file);
     case palette_kind::riff:
         return reading::read_riff(file);
+    case palette_kind::ase:
+        return reading::read_ase(file);
+    case palette_kind::aco:
+        return reading::read_aco(file);
+    case palette_kind::aseprite:
+        return reading::read_aseprite(file);
     case palette_kind::gimp:
     case palette_kind::jasc:
     case palette_kind::hex:

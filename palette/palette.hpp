@@ -21,18 +21,21 @@ namespace palramp {
 // What a file is. Text is read as one of its layouts only when it truly is
 // one; a file that is not text, and no other kind here, is raw bytes.
 enum class palette_kind {
-    raw,   // three bytes a colour, as palramp reads them
-    gimp,  // "GIMP Palette", then R G B name lines
-    jasc,  // "JASC-PAL", "0100", a count, then R G B lines
-    hex,   // (#)RRGGBB, 0xRRGGBB, (0x)AARRGGBB or #RRGGBBAA lines, ; comments, maybe a count first
-    table, // 772 bytes: 256 records and a trailer of a count and a transparent index
-    png,   // an indexed PNG: its PLTE chunk
-    gif,   // a GIF: its global colour table, else its first image's
-    bmp,   // a BMP of 1, 2, 4 or 8 bits a pixel: its colour table
-    lines, // R G B lines, maybe a running index first and a name after, after a few lines of title
-    riff,  // "RIFF", "PAL ", a data chunk of R G B flag entries
-    text,  // text that fits none of the layouts above: never read as colours
-    image, // an image or other file that holds no palette: what names it
+    raw,      // three bytes a colour, as palramp reads them
+    gimp,     // "GIMP Palette", then R G B name lines
+    jasc,     // "JASC-PAL", "0100", a count, then R G B lines
+    hex,      // (#)RRGGBB, 0xRRGGBB, (0x)AARRGGBB or #RRGGBBAA lines, ; comments, maybe a count first
+    table,    // 772 bytes: 256 records and a trailer of a count and a transparent index
+    png,      // an indexed PNG: its PLTE chunk
+    gif,      // a GIF: its global colour table, else its first image's
+    bmp,      // a BMP of 1, 2, 4 or 8 bits a pixel: its colour table
+    lines,    // R G B lines, maybe a running index first and a name after, after a few lines of title
+    riff,     // "RIFF", "PAL ", a data chunk of R G B flag entries
+    ase,      // Adobe Swatch Exchange: "ASEF", colour entries in groups
+    aco,      // Photoshop swatches: version 1, maybe version 2 with names
+    aseprite, // an Aseprite sprite: its first frame's palette
+    text,     // text that fits none of the layouts above: never read as colours
+    image,    // an image or other file that holds no palette: what names it
 };
 
 // How much of the start of a file identify() needs. It holds the whole of a
@@ -58,9 +61,10 @@ palette_kind identify(std::string_view head, std::uint64_t size);
 bool raw_whatever_follows(std::string_view head, std::uint64_t size);
 
 // The kinds that a file can be read as, as --format and FORMAT name them.
-inline constexpr std::array<palette_kind, 10> readable_kinds{palette_kind::raw, palette_kind::gimp,
+inline constexpr std::array<palette_kind, 13> readable_kinds{palette_kind::raw, palette_kind::gimp,
     palette_kind::jasc, palette_kind::hex, palette_kind::lines, palette_kind::table, palette_kind::riff,
-    palette_kind::png, palette_kind::gif, palette_kind::bmp};
+    palette_kind::png, palette_kind::gif, palette_kind::bmp, palette_kind::ase, palette_kind::aco,
+    palette_kind::aseprite};
 
 // A short lower-case name for scripts: "raw", "gimp", "png", "text", "image"
 // and so on.
@@ -101,12 +105,13 @@ void scale_6_bit(unsigned char* bytes, std::size_t size);
 // A whole file read as a palette.
 struct palette_read {
     palette_kind kind = palette_kind::raw;
-    std::string what;                 // what was read or found: "a GIMP palette", "a truecolour PNG"
-    std::vector<unsigned char> bytes; // three per colour: red, green, blue; empty when not ok
-    bool ok = false;                  // bytes holds the file's colours
-    std::size_t line = 0;             // for text, the line that error is about: 1 for the first, else 0
-    std::string line_text;            // that line as found (trimmed, shortened, printable)
-    std::string error;                // why no colours were read, when not ok; it quotes what it found
+    std::string what;                  // what was read or found: "a GIMP palette", "a truecolour PNG"
+    std::vector<unsigned char> bytes;  // three per colour: red, green, blue; empty when not ok
+    bool ok = false;                   // bytes holds the file's colours
+    std::size_t line = 0;              // for text, the line that error is about: 1 for the first, else 0
+    std::string line_text;             // that line as found (trimmed, shortened, printable)
+    std::string error;                 // why no colours were read, when not ok; it quotes what it found
+    std::vector<std::string> warnings; // what was read that the colours alone do not tell
 };
 
 // The colours of a whole file, as the kind its content shows, or as `forced`,

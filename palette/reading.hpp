@@ -118,6 +118,9 @@ std::optional<found> bmp_kind(std::string_view head, std::uint64_t size);
 std::optional<found> riff_kind(std::string_view head, std::uint64_t size);
 std::optional<found> image_kind(std::string_view head, std::uint64_t size);
 std::optional<found> known_kind(std::string_view head, std::uint64_t size);
+std::optional<found> ase_kind(std::string_view head, std::uint64_t size);
+std::optional<found> aco_kind(std::string_view head, std::uint64_t size);
+std::optional<found> aseprite_kind(std::string_view head, std::uint64_t size);
 std::optional<found> table_kind(std::string_view head, std::uint64_t size);
 
 // GIMP and JASC palettes, told by their first line.
@@ -138,6 +141,9 @@ palette_read read_gif(std::string_view file);
 palette_read read_bmp(std::string_view file);
 palette_read read_riff(std::string_view file);
 palette_read read_table(std::string_view file);
+palette_read read_ase(std::string_view file);
+palette_read read_aco(std::string_view file);
+palette_read read_aseprite(std::string_view file);
 
 parsed_palette parse_gimp(std::string_view text);
 parsed_palette parse_jasc(std::string_view text);

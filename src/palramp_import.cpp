@@ -773,6 +773,9 @@ int import(int argc, char** argv)
     if (replaces_input(c, in, palette)) {
         return status_failed;
     }
+    for (const std::string& w : palette.warnings) {
+        warn(c, w);
+    }
     correct(c, palette.bytes);
     if (!write_output(c, palette.bytes)) {
         return status_failed;

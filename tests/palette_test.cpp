@@ -1080,7 +1080,8 @@ TEST(Palette, AForcedKindIsReadAsThatKindOrFails)
 
 TEST(Palette, KindNamesAreTheFormatsACommandTakes)
 {
-    for (const char* name : {"raw", "gimp", "jasc", "hex", "table", "lines", "riff", "png", "gif", "bmp"}) {
+    for (const char* name : {"raw", "gimp", "jasc", "hex", "table", "lines", "riff", "png", "gif", "bmp",
+             "ase", "aco", "aseprite"}) {
         const auto kind = palramp::kind_of_name(name);
         ASSERT_TRUE(kind) << name;
         EXPECT_STREQ(palramp::kind_name(*kind), name);

@@ -1,0 +1,268 @@
+// Swatch and sprite files: Adobe Swatch Exchange, Photoshop swatches and
+// Aseprite sprites, each written here by a small writer from the format's
+// public description.
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "palette.hpp"
+#include "palette_files.hpp"
+
+namespace {
+
+using namespace palette_files;
+using palramp::palette_kind;
+using namespace std::string_literals;
+using bytes = std::vector<unsigned char>;
+
+// A name as both Adobe formats store it: UTF-16BE, ending in a NUL.
+std::string utf16_be(const std::string& ascii)
+{
+    std::string s;
+    for (const char c : ascii + '\0') {
+        s += '\0';
+        s += c;
+    }
+    return s;
+}
+
+std::string be_float(float f)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    return be32(bits);
+}
+
+std::string ase_block(unsigned type, const std::string& data)
+{
+    return be16(type) + be32(static_cast<std::uint32_t>(data.size())) + data;
+}
+
+std::string ase_colour(const std::string& name, const std::string& model, const std::vector<float>& values)
+{
+    std::string data = be16(static_cast<unsigned>(name.size() + 1)) + utf16_be(name) + model;
+    for (const float v : values) {
+        data += be_float(v);
+    }
+    return ase_block(0x0001, data + be16(2));
+}
+
+std::string ase_group(const std::string& name)
+{
+    return ase_block(0xC001, be16(static_cast<unsigned>(name.size() + 1)) + utf16_be(name));
+}
+
+std::string ase(const std::vector<std::string>& blocks, std::uint32_t count = 0)
+{
+    std::string body;
+    for (const std::string& b : blocks) {
+        body += b;
+    }
+    return "ASEF" + be16(1) + be16(0) + be32(count != 0 ? count : static_cast<std::uint32_t>(blocks.size()))
+        + body;
+}
+
+std::string aco_colour(unsigned space, unsigned w, unsigned x, unsigned y)
+{
+    return be16(space) + be16(w) + be16(x) + be16(y) + be16(0);
+}
+
+// Version 1, then version 2 with names unless there are none.
+std::string aco(const std::vector<std::string>& colours, const std::vector<std::string>& names = {},
+    const std::vector<std::string>& second = {})
+{
+    std::string s = be16(1) + be16(static_cast<unsigned>(colours.size()));
+    for (const std::string& c : colours) {
+        s += c;
+    }
+    if (names.empty()) {
+        return s;
+    }
+    s += be16(2) + be16(static_cast<unsigned>(colours.size()));
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        s += (second.empty() ? colours[i] : second[i]) + be32(static_cast<std::uint32_t>(names[i].size() + 1))
+            + utf16_be(names[i]);
+    }
+    return s;
+}
+
+std::string sprite_chunk(unsigned type, const std::string& data)
+{
+    return le32(static_cast<std::uint32_t>(data.size() + 6)) + le16(type) + data;
+}
+
+// A palette chunk of entries from `first`, of `size` in all; a name on the
+// first entry.
+std::string palette_chunk(std::uint32_t size, std::uint32_t first, const std::vector<std::string>& rgb)
+{
+    std::string data = le32(size) + le32(first) + le32(first + static_cast<std::uint32_t>(rgb.size()) - 1)
+        + std::string(8, '\0');
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+        data += le16(i == 0 ? 1 : 0) + rgb[i] + '\xFF';
+        if (i == 0) {
+            data += le16(4) + "Dusk";
+        }
+    }
+    return sprite_chunk(0x2019, data);
+}
+
+// Packets of (entries to skip, colours).
+std::string old_palette_chunk(unsigned type, const std::vector<std::pair<unsigned, std::string>>& packets)
+{
+    std::string data = le16(static_cast<unsigned>(packets.size()));
+    for (const auto& [skip, rgb] : packets) {
+        data += static_cast<char>(skip);
+        data += static_cast<char>(rgb.size() / 3);
+        data += rgb;
+    }
+    return sprite_chunk(type, data);
+}
+
+std::string sprite(const std::vector<std::string>& chunks)
+{
+    std::string frame_chunks;
+    for (const std::string& c : chunks) {
+        frame_chunks += c;
+    }
+    const std::string cel = sprite_chunk(0x2005, std::string(20, '\x42'));
+    frame_chunks += cel;
+    const auto count = static_cast<std::uint32_t>(chunks.size() + 1);
+    const std::string frame = le32(static_cast<std::uint32_t>(16 + frame_chunks.size())) + le16(0xF1FA)
+        + le16(count) + le16(100) + std::string(2, '\0') + le32(count) + frame_chunks;
+    std::string header = le16(0xA5E0) + le16(1) + le16(16) + le16(16) + le16(8) + le32(1) + le16(100)
+        + le32(0) + le32(0) + std::string(4, '\0') + le16(0);
+    header.resize(124, '\0');
+    return le32(static_cast<std::uint32_t>(4 + header.size() + frame.size())) + header + frame;
+}
+
+struct read_case {
+    const char* what;
+    std::string content;
+    palette_kind kind;
+    bytes colours;
+    std::vector<std::string> warnings;
+};
+
+TEST(Swatches, ReadsTheColoursOfEachKind)
+{
+    const std::string dusk = "\x10\x20\x30", night = "\x40\x50\x60";
+    const read_case cases[] = {
+        {"Swatch Exchange, RGB and grey in a group",
+            ase({ase_group("Dusk"), ase_colour("Orange", "RGB ", {1.0F, 0.5F, 0.0F}),
+                ase_colour("", "Gray", {0.2F}), ase_block(0xC002, ""),
+                ase_colour("Out", "RGB ", {1.5F, -0.1F, 0.999F})}),
+            palette_kind::ase, {255, 128, 0, 51, 51, 51, 255, 0, 255}, {}},
+        {"Swatch Exchange, no colours", ase({}), palette_kind::ase, {}, {}},
+        {"Photoshop swatches, version 1",
+            aco({aco_colour(0, 0xFFFF, 0x8000, 0), aco_colour(0, 0x1200, 0x3400, 0x5600)}), palette_kind::aco,
+            {255, 128, 0, 0x12, 0x34, 0x56}, {}},
+        {"Photoshop swatches with names", aco({aco_colour(0, 0x1010, 0x2020, 0x3030)}, {"Dusk"}),
+            palette_kind::aco, {0x10, 0x20, 0x30}, {}},
+        {"a sprite's palette", sprite({palette_chunk(3, 0, {dusk, night, "\xFF\0\0"s})}),
+            palette_kind::aseprite, {16, 32, 48, 64, 80, 96, 255, 0, 0}, {}},
+        {"a sprite's palette, the newer chunk before the older",
+            sprite({old_palette_chunk(0x0004, {{0, "\1\2\3"}}), palette_chunk(2, 0, {dusk, night})}),
+            palette_kind::aseprite, {16, 32, 48, 64, 80, 96}, {}},
+        {"a sprite's palette, entries the chunk does not give", sprite({palette_chunk(4, 1, {dusk, night})}),
+            palette_kind::aseprite, {0, 0, 0, 16, 32, 48, 64, 80, 96, 0, 0, 0},
+            {"2 of the palette's 4 entries are given by no chunk, and are black"}},
+        {"a sprite's older palette, with a packet that skips",
+            sprite({old_palette_chunk(0x0004, {{0, dusk}, {1, night}})}), palette_kind::aseprite,
+            {16, 32, 48, 0, 0, 0, 64, 80, 96},
+            {"1 of the palette's 3 entries are given by no chunk, and are black"}},
+        {"a sprite's 6-bit palette, scaled", sprite({old_palette_chunk(0x0011, {{0, "\x3F\x20\x00"s}})}),
+            palette_kind::aseprite, {255, 130, 0}, {}},
+    };
+    for (const auto& c : cases) {
+        const palramp::palette_read r = read(c.content);
+        EXPECT_EQ(r.kind, c.kind) << c.what;
+        EXPECT_TRUE(r.ok) << c.what << ": " << r.error;
+        EXPECT_EQ(r.bytes, c.colours) << c.what;
+        EXPECT_EQ(r.warnings, c.warnings) << c.what;
+        EXPECT_EQ(identify(c.content, c.content.size()), c.kind) << c.what;
+        EXPECT_EQ(read(c.content, c.kind).bytes, c.colours) << c.what;
+    }
+}
+
+struct refusal_case {
+    const char* what;
+    std::string content;
+    palette_kind kind;
+    const char* says;
+};
+
+TEST(Swatches, RefusesColoursWithoutLightAndDamage)
+{
+    const std::string rgb = ase_colour("Red", "RGB ", {1, 0, 0});
+    const std::string dusk = "\x10\x20\x30";
+    const refusal_case cases[] = {
+        {"CMYK", ase({rgb, ase_colour("Ink", "CMYK", {0, 0, 0, 1})}), palette_kind::ase,
+            "the swatch \"Ink\" is in CMYK, whose red, green and blue depend on a colour profile"},
+        {"Lab, unnamed", ase({ase_colour("", "LAB ", {50, 0, 0})}), palette_kind::ase, "swatch 1 is in Lab"},
+        {"an unknown model", ase({ase_colour("X", "HSV ", {0, 0, 0})}), palette_kind::ase,
+            "the colour model \"HSV \""},
+        {"not a number", ase({ase_colour("N", "RGB ", {std::numeric_limits<float>::quiet_NaN(), 0, 0})}),
+            palette_kind::ase, "not a number"},
+        {"fewer blocks than the count", ase({rgb}, 3), palette_kind::ase, "ends after 1 of the 3 blocks"},
+        {"a block cut short", ase({rgb}).substr(0, 30), palette_kind::ase, "block 1 is cut short"},
+        {"values cut short", ase({ase_block(1, be16(2) + utf16_be("R") + "RGB " + be_float(1))}),
+            palette_kind::ase, "cut short inside its values"},
+        {"an unknown block", ase({ase_block(0x0042, "")}), palette_kind::ase, "the unknown type 0x0042"},
+        {"swatches in CMYK, named", aco({aco_colour(0, 1, 2, 3), aco_colour(2, 0, 0, 0)}, {"Paper", "Ink"}),
+            palette_kind::aco, "the swatch \"Ink\" is in CMYK"},
+        {"swatches in grey", aco({aco_colour(8, 5000, 0, 0)}), palette_kind::aco,
+            "swatch 1 is in grey (in ink, not light)"},
+        {"a second section of other colours", aco({aco_colour(0, 1, 2, 3)}, {"A"}, {aco_colour(0, 1, 2, 4)}),
+            palette_kind::aco, "another colour in the second section than in the first: the file is damaged"},
+        {"a name cut short", aco({aco_colour(0, 1, 2, 3)}, {"Long name"}).substr(0, 34), palette_kind::aco,
+            "the second section ends inside the name of swatch 1"},
+        {"a sprite with no palette chunk", sprite({}), palette_kind::aseprite, "has no palette chunk"},
+        {"a palette chunk past its entries", sprite({palette_chunk(1, 0, {dusk, dusk})}),
+            palette_kind::aseprite, "gives entries 0 to 1 of 1"},
+        {"an older chunk past entry 255", sprite({old_palette_chunk(0x0004, {{255, dusk + dusk}})}),
+            palette_kind::aseprite, "runs past entry 255"},
+        {"a 6-bit chunk over 63", sprite({old_palette_chunk(0x0011, {{0, "\x40\0\0"s}})}),
+            palette_kind::aseprite, "a value over 63"},
+    };
+    for (const auto& c : cases) {
+        const palramp::palette_read r = read(c.content);
+        EXPECT_EQ(r.kind, c.kind) << c.what;
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_TRUE(r.bytes.empty()) << c.what;
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
+    }
+}
+
+// A chunk that says it is larger than its frame is damage, which the frame's
+// own size bounds.
+TEST(Swatches, AChunkLargerThanItsFrameIsDamage)
+{
+    std::string s = sprite({palette_chunk(1, 0, {"\1\2\3"})});
+    s.replace(128 + 16, 4, le32(1000));
+    const palramp::palette_read r = read(s);
+    EXPECT_EQ(r.kind, palette_kind::aseprite);
+    EXPECT_NE(r.error.find("chunk 1 of the first frame gives a size of 1000 bytes"), std::string::npos)
+        << r.error;
+}
+
+TEST(Swatches, RawColoursThatStartAsSwatchesDoStayRaw)
+{
+    const std::string cases[] = {
+        // 00 01 and a count, whose colours do not fill the file.
+        be16(1) + be16(2) + std::string(15, '\x20'),
+        // Colours in no space that Photoshop has.
+        be16(1) + be16(1) + aco_colour(5, 1, 2, 3),
+        // The sprite magic where a raw palette has it, without the file's size.
+        std::string(4, '\x11') + "\xE0\xA5"s + std::string(130, '\x11'),
+    };
+    for (const std::string& c : cases) {
+        EXPECT_EQ(read(c).kind, palette_kind::raw) << c.size();
+    }
+}
+
+} // namespace
