@@ -1,6 +1,8 @@
 #include "palette.hpp"
 
 #include <array>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "reading.hpp"
@@ -11,73 +13,113 @@ namespace {
 using reading::found;
 using reading::kind_what;
 
-// The tests of a file's start, in the order they are tried: binary
-// signatures first, whose bytes no text has, those of files that hold no
-// palette among them; then the text with a magic word, and the text images;
-// then the colour table, whose trailer no text has either. Text that is a
-// layout only by its lines comes last.
 using start_test = std::optional<found> (*)(std::string_view head, std::uint64_t size);
-constexpr std::array<start_test, 12> start_tests{reading::png_kind, reading::gif_kind, reading::bmp_kind,
-    reading::riff_kind, reading::ase_kind, reading::aseprite_kind, reading::image_kind, reading::known_kind,
-    reading::aco_kind, reading::magic_text_kind, reading::text_image_kind, reading::table_kind};
+using whole_reading = palette_read (*)(std::string_view file);
+using text_parse = reading::parsed_palette (*)(std::string_view text);
 
-// UTF-16 text is told as the same text in UTF-8, by the text kinds alone.
-constexpr std::array<start_test, 2> text_start_tests{reading::magic_text_kind, reading::text_image_kind};
+palette_read raw(std::string_view file);
 
-found detect_among(const start_test* begin, const start_test* end, std::string_view head, bool whole)
+// Images, other files that hold no palette, and the text images: one kind,
+// named by what each test finds.
+std::optional<found> no_palette_kind(std::string_view head, std::uint64_t size)
 {
-    // A size past the head's tells a test that the head is not the whole.
-    const std::uint64_t size = whole ? head.size() : std::uint64_t{head.size()} + 1;
-    for (const start_test* test = begin; test != end; ++test) {
-        if (auto f = (*test)(head, size)) {
-            return std::move(*f);
+    for (const start_test test : {reading::image_kind, reading::known_kind, reading::text_image_kind}) {
+        if (auto f = test(head, size)) {
+            return f;
         }
     }
-    return {reading::text_layout(head, whole).value_or(palette_kind::raw), "", ""};
+    return std::nullopt;
 }
+
+struct kind_row {
+    palette_kind kind;
+    const char* name;   // for scripts, and --format
+    const char* what;   // in a message, when the file says no more
+    start_test test;    // how a file's start shows the kind; none for those told by their lines
+    whole_reading read; // how a whole file is read, if it is binary
+    text_parse parse;   // how it is read, if it is text
+};
+
+// Every kind, in the order that a file's start is tried as each: binary
+// signatures first, whose bytes no text has, those of files that hold no
+// palette among them; then the text with a magic word; then the colour
+// table, whose trailer no text has either. The text told only by its lines
+// comes after those, and raw bytes are what is left.
+constexpr std::array<kind_row, 15> kinds{{
+    {palette_kind::png, "png", "a PNG image", reading::png_kind, reading::read_png, nullptr},
+    {palette_kind::gif, "gif", "a GIF image", reading::gif_kind, reading::read_gif, nullptr},
+    {palette_kind::bmp, "bmp", "a BMP image", reading::bmp_kind, reading::read_bmp, nullptr},
+    {palette_kind::riff, "riff", "a RIFF palette", reading::riff_kind, reading::read_riff, nullptr},
+    {palette_kind::ase, "ase", "an Adobe Swatch Exchange file", reading::ase_kind, reading::read_ase,
+        nullptr},
+    {palette_kind::aseprite, "aseprite", "an Aseprite sprite", reading::aseprite_kind, reading::read_aseprite,
+        nullptr},
+    {palette_kind::image, "image", "an image", no_palette_kind, nullptr, nullptr},
+    {palette_kind::aco, "aco", "a Photoshop swatches file", reading::aco_kind, reading::read_aco, nullptr},
+    {palette_kind::gimp, "gimp", "a GIMP palette", reading::gimp_kind, nullptr, reading::parse_gimp},
+    {palette_kind::jasc, "jasc", "a JASC palette", reading::jasc_kind, nullptr, reading::parse_jasc},
+    {palette_kind::table, "table", "a colour table with a trailer", reading::table_kind, reading::read_table,
+        nullptr},
+    {palette_kind::lines, "lines", "lines of R G B values", nullptr, nullptr, reading::parse_lines},
+    {palette_kind::hex, "hex", "a hex list", nullptr, nullptr, reading::parse_hex},
+    {palette_kind::text, "text", "text", nullptr, nullptr, reading::no_layout},
+    {palette_kind::raw, "raw", "raw bytes", nullptr, raw, nullptr},
+}};
+
+constexpr bool each_kind_once()
+{
+    for (int k = 0; k <= static_cast<int>(palette_kind::image); ++k) {
+        int rows = 0;
+        for (const kind_row& row : kinds) {
+            rows += static_cast<int>(row.kind) == k ? 1 : 0;
+        }
+        if (rows != 1) {
+            return false;
+        }
+    }
+    return kinds.size() == static_cast<std::size_t>(palette_kind::image) + 1;
+}
+static_assert(each_kind_once(), "a row for every kind, and one only");
+
+const kind_row& row_of(palette_kind kind)
+{
+    for (const kind_row& row : kinds) {
+        if (row.kind == kind) {
+            return row;
+        }
+    }
+    return kinds.back();
+}
+
+// UTF-16 text is told as the same text in UTF-8, by the text kinds alone.
+constexpr std::array<start_test, 3> text_start_tests{
+    reading::gimp_kind, reading::jasc_kind, reading::text_image_kind};
 
 found detect(std::string_view head, std::uint64_t size)
 {
-    const bool whole = head.size() == size;
-    if (const auto text = reading::utf8_of_utf16(head, whole)) {
-        return detect_among(text_start_tests.begin(), text_start_tests.end(), *text, whole);
+    bool whole = head.size() == size;
+    const std::optional<std::string> utf8 = reading::utf8_of_utf16(head, whole);
+    if (utf8) {
+        head = *utf8;
+        // A size past the head's tells a test that the head is not the whole.
+        size = whole ? head.size() : std::uint64_t{head.size()} + 1;
     }
-    for (const start_test test : start_tests) {
-        if (auto f = test(head, size)) {
-            return std::move(*f);
+    const auto tried
+        = [&](start_test test) -> std::optional<found> { return test ? test(head, size) : std::nullopt; };
+    if (utf8) {
+        for (const start_test test : text_start_tests) {
+            if (auto f = tried(test)) {
+                return std::move(*f);
+            }
+        }
+    } else {
+        for (const kind_row& row : kinds) {
+            if (auto f = tried(row.test)) {
+                return std::move(*f);
+            }
         }
     }
-    return {reading::text_layout(head, head.size() == size).value_or(palette_kind::raw), "", ""};
-}
-
-struct kind_names {
-    const char* name; // for scripts
-    const char* what; // in a message, when the file says no more
-};
-
-// In the order of palette_kind.
-constexpr std::array<kind_names, 15> names{{
-    {"raw", "raw bytes"},
-    {"gimp", "a GIMP palette"},
-    {"jasc", "a JASC palette"},
-    {"hex", "a hex list"},
-    {"table", "a colour table with a trailer"},
-    {"png", "a PNG image"},
-    {"gif", "a GIF image"},
-    {"bmp", "a BMP image"},
-    {"lines", "lines of R G B values"},
-    {"riff", "a RIFF palette"},
-    {"ase", "an Adobe Swatch Exchange file"},
-    {"aco", "a Photoshop swatches file"},
-    {"aseprite", "an Aseprite sprite"},
-    {"text", "text"},
-    {"image", "an image"},
-}};
-static_assert(static_cast<std::size_t>(palette_kind::image) + 1 == names.size(), "a name for every kind");
-
-const kind_names& names_of(palette_kind kind)
-{
-    return names.at(static_cast<std::size_t>(kind));
+    return {reading::text_layout(head, whole).value_or(palette_kind::raw), "", ""};
 }
 
 palette_read from_text(palette_kind kind, std::string_view file)
@@ -108,33 +150,12 @@ palette_read raw(std::string_view file)
 
 palette_read read_as(palette_kind kind, std::string_view file)
 {
-    switch (kind) {
-    case palette_kind::raw:
-        return raw(file);
-    case palette_kind::table:
-        return reading::read_table(file);
-    case palette_kind::png:
-        return reading::read_png(file);
-    case palette_kind::gif:
-        return reading::read_gif(file);
-    case palette_kind::bmp:
-        return reading::read_bmp(file);
-    case palette_kind::riff:
-        return reading::read_riff(file);
-    case palette_kind::ase:
-        return reading::read_ase(file);
-    case palette_kind::aco:
-        return reading::read_aco(file);
-    case palette_kind::aseprite:
-        return reading::read_aseprite(file);
-    case palette_kind::gimp:
-    case palette_kind::jasc:
-    case palette_kind::hex:
-    case palette_kind::lines:
-    case palette_kind::text:
+    const kind_row& row = row_of(kind);
+    if (row.read) {
+        return row.read(file);
+    }
+    if (row.parse) {
         return from_text(kind, file);
-    case palette_kind::image:
-        break;
     }
     palette_read r;
     r.kind = kind;
@@ -147,25 +168,13 @@ palette_read read_as(palette_kind kind, std::string_view file)
 
 const char* reading::kind_what(palette_kind kind)
 {
-    return names_of(kind).what;
+    return row_of(kind).what;
 }
 
 reading::parsed_palette reading::parse_text(palette_kind kind, std::string_view text)
 {
-    text = reading::without_bom(text);
-    switch (kind) {
-    case palette_kind::gimp:
-        return reading::parse_gimp(text);
-    case palette_kind::jasc:
-        return reading::parse_jasc(text);
-    case palette_kind::hex:
-        return reading::parse_hex(text);
-    case palette_kind::lines:
-        return reading::parse_lines(text);
-    case palette_kind::text:
-        return reading::no_layout(text);
-    default:
-        break;
+    if (const text_parse parse = row_of(kind).parse) {
+        return parse(reading::without_bom(text));
     }
     reading::parsed_palette p;
     reading::set_line_error(p, 1, {}, std::string("not a text palette but ") + kind_name(kind));
@@ -186,7 +195,7 @@ bool raw_whatever_follows(std::string_view head, std::uint64_t size)
 
 const char* kind_name(palette_kind kind)
 {
-    return names_of(kind).name;
+    return row_of(kind).name;
 }
 
 std::optional<palette_kind> kind_of_name(std::string_view name)

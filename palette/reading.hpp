@@ -111,7 +111,7 @@ struct found {
 // Each kind's test of a file's start: the kind it shows, or for an image
 // that holds no palette, which image and why, or nothing when the file is
 // not that kind. `head` is the first min(size, head_size) bytes of a file of
-// `size` bytes. palette.cpp tries them in order.
+// `size` bytes. palette.cpp's table of the kinds tries them in its order.
 std::optional<found> png_kind(std::string_view head, std::uint64_t size);
 std::optional<found> gif_kind(std::string_view head, std::uint64_t size);
 std::optional<found> bmp_kind(std::string_view head, std::uint64_t size);
@@ -124,7 +124,8 @@ std::optional<found> aseprite_kind(std::string_view head, std::uint64_t size);
 std::optional<found> table_kind(std::string_view head, std::uint64_t size);
 
 // GIMP and JASC palettes, told by their first line.
-std::optional<found> magic_text_kind(std::string_view head, std::uint64_t size);
+std::optional<found> gimp_kind(std::string_view head, std::uint64_t size);
+std::optional<found> jasc_kind(std::string_view head, std::uint64_t size);
 
 // The text files told by their start that hold no palette: XPM, SVG and
 // other XML, and PNM, whose header is text.

@@ -669,13 +669,17 @@ void set_line_error(parsed_palette& p, std::size_t number, std::string_view line
     p.error = std::move(error);
 }
 
-std::optional<found> magic_text_kind(std::string_view head, std::uint64_t /*size*/)
+std::optional<found> gimp_kind(std::string_view head, std::uint64_t /*size*/)
 {
-    const std::string_view text = without_bom(head);
-    if (starts_with_line(text, gimp_magic)) {
+    if (starts_with_line(without_bom(head), gimp_magic)) {
         return found{palette_kind::gimp, "", ""};
     }
-    if (starts_with_line(text, jasc_magic)) {
+    return std::nullopt;
+}
+
+std::optional<found> jasc_kind(std::string_view head, std::uint64_t /*size*/)
+{
+    if (starts_with_line(without_bom(head), jasc_magic)) {
         return found{palette_kind::jasc, "", ""};
     }
     return std::nullopt;
