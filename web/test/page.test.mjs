@@ -441,6 +441,80 @@ test('every file is read as palramp-import reads it, whatever its head looks lik
   }
 });
 
+// Adobe's swatch files and Aseprite sprites, written from their public
+// descriptions; names are UTF-16BE ending in a NUL.
+const utf16be = (name) => Buffer.from([...`${name}\0`].flatMap((c) => [0, c.charCodeAt(0)]));
+const be16 = (v) => Buffer.from([v >> 8, v & 0xff]);
+const be32 = (v) => { const b = Buffer.alloc(4); b.writeUInt32BE(v); return b; };
+const le16 = (v) => Buffer.from([v & 0xff, v >> 8]);
+const le32 = (v) => { const b = Buffer.alloc(4); b.writeUInt32LE(v); return b; };
+
+function ase(entries) {
+  const blocks = entries.map(([name, model, values]) => {
+    const floats = Buffer.alloc(4 * values.length);
+    values.forEach((v, i) => floats.writeFloatBE(v, 4 * i));
+    const data = Buffer.concat([be16(name.length + 1), utf16be(name), Buffer.from(model), floats, be16(2)]);
+    return Buffer.concat([be16(1), be32(data.length), data]);
+  });
+  return Buffer.concat([Buffer.from('ASEF'), be16(1), be16(0), be32(blocks.length), ...blocks]);
+}
+
+function aco(rgb16) {
+  const colour = ([r, g, b]) => Buffer.concat([be16(0), be16(r), be16(g), be16(b), be16(0)]);
+  return Buffer.concat([be16(1), be16(rgb16.length), ...rgb16.map(colour), be16(2), be16(rgb16.length),
+    ...rgb16.map((c, i) => Buffer.concat([colour(c), be32(3), utf16be(`c${i}`)]))]);
+}
+
+function sprite(rgb) {
+  const entries = rgb.map(([r, g, b]) => Buffer.from([0, 0, r, g, b, 255]));
+  const data = Buffer.concat([le32(rgb.length), le32(0), le32(rgb.length - 1), Buffer.alloc(8), ...entries]);
+  const chunk = Buffer.concat([le32(data.length + 6), le16(0x2019), data]);
+  const frame = Buffer.concat([le32(16 + chunk.length), le16(0xf1fa), le16(1), le16(100), Buffer.alloc(2), le32(1),
+    chunk]);
+  const header = Buffer.alloc(124);
+  Buffer.concat([le16(0xa5e0), le16(1), le16(16), le16(16), le16(8)]).copy(header);
+  return Buffer.concat([le32(4 + header.length + frame.length), header, frame]);
+}
+
+// UTF-16 text after its byte-order mark, little-endian as Windows saves it.
+const utf16le = (text) => Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text, 'utf16le')]);
+
+test('swatch and sprite files, UTF-16 text and files of other kinds are read or refused as palramp-import does', async () => {
+  const gimpText = `GIMP Palette\r\nName: R\u00f8d\r\n${colours.map((c) => `${c.join(' ')}\tR\u00f8d`).join('\r\n')}\r\n`;
+  const zip = Buffer.concat([Buffer.from('PK\x03\x04', 'latin1'), Buffer.alloc(40, 0x11)]);
+  // What each is read as, or null where it is refused.
+  const cases = [
+    ['dusk.ase', ase([['Red', 'RGB ', [1, 0, 0]], ['Sky', 'RGB ', [0, 0.5, 1]], ['Grey', 'Gray', [0.2]]]),
+      'an Adobe Swatch Exchange file', [255, 0, 0, 0, 128, 255, 51, 51, 51]],
+    ['dusk.aco', aco([[0xffff, 0, 0], [0, 0x8000, 0xff00], [0x0a0a, 0x0b0b, 0x0c0c]]), 'a Photoshop swatches file',
+      colours.flat()],
+    ['dusk.aseprite', sprite(colours), 'an Aseprite sprite', colours.flat()],
+    ['unicode.gpl', utf16le(gimpText), 'a GIMP palette', colours.flat()],
+    ['ink.ase', ase([['Ink', 'CMYK', [0, 0, 0, 1]]]), null, null],
+    ['swatches.zip', zip, null, null],
+  ];
+  for (const [name, content, what, inUse] of cases) {
+    const path = await choose(name, content);
+    const out = join(work, 'imported.raw');
+    rmSync(out, { force: true });
+    const tool = spawnSync(env('PALRAMP_IMPORT'), ['-v', '-o', out, path], { encoding: 'utf8' });
+    const m = await message();
+    if (what === null) {
+      assert.equal(tool.status, 1, `palramp-import refuses ${name}: ${tool.stderr}`);
+      const error = tool.stderr.replace(/^palramp-import: [^:]*: /, '').trim();
+      assert.ok(m.startsWith(`${name}: `) && m.includes(error), `${m} says ${error}`);
+      assert.match(m, /Nothing was converted/, name);
+      assert.equal(await text('#count'), '0', name);
+      continue;
+    }
+    assert.equal(tool.status, 0, `palramp-import on ${name}: ${tool.stderr}`);
+    assert.ok(readFileSync(out).equals(Buffer.from(inUse)), `palramp-import's colours of ${name}`);
+    assert.ok(tool.stderr.includes(`read as ${what}: ${inUse.length / 3} colours`), tool.stderr);
+    assert.ok(m.startsWith(`${name}: read as ${what}: ${plural(inUse.length / 3, 'colour')}`), m);
+    await assertShows(name, Buffer.from(inUse));
+  }
+});
+
 test('a palette saved as k << 3 is named, and offered corrected to the fields drawn', async () => {
   const fields = [[31, 31, 31], [1, 0, 16], [15, 30, 2], [0, 0, 0]];
   const shifted = Buffer.from(fields.flat().map((k) => k << 3));
