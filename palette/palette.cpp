@@ -16,9 +16,9 @@ using reading::kind_what;
 // word, and the text images; then the colour table, whose trailer no text
 // has either. Text that is a layout only by its lines comes last.
 using start_test = std::optional<found> (*)(std::string_view head, std::uint64_t size);
-constexpr std::array<start_test, 8> start_tests{reading::png_kind, reading::gif_kind, reading::bmp_kind,
-    reading::riff_kind, reading::image_kind, reading::magic_text_kind, reading::text_image_kind,
-    reading::table_kind};
+constexpr std::array<start_test, 9> start_tests{reading::png_kind, reading::gif_kind, reading::bmp_kind,
+    reading::riff_kind, reading::pcx_kind, reading::image_kind, reading::magic_text_kind,
+    reading::text_image_kind, reading::table_kind};
 
 found detect(std::string_view head, std::uint64_t size)
 {
@@ -36,7 +36,7 @@ struct kind_names {
 };
 
 // In the order of palette_kind.
-constexpr std::array<kind_names, 12> names{{
+constexpr std::array<kind_names, 13> names{{
     {"raw", "raw bytes"},
     {"gimp", "a GIMP palette"},
     {"jasc", "a JASC palette"},
@@ -47,6 +47,7 @@ constexpr std::array<kind_names, 12> names{{
     {"bmp", "a BMP image"},
     {"lines", "lines of R G B values"},
     {"riff", "a RIFF palette"},
+    {"pcx", "a PCX image"},
     {"text", "text"},
     {"image", "an image"},
 }};
@@ -98,6 +99,8 @@ palette_read read_as(palette_kind kind, std::string_view file)
         return reading::read_bmp(file);
     case palette_kind::riff:
         return reading::read_riff(file);
+    case palette_kind::pcx:
+        return reading::read_pcx(file);
     case palette_kind::gimp:
     case palette_kind::jasc:
     case palette_kind::hex:

@@ -111,6 +111,7 @@ std::optional<found> png_kind(std::string_view head, std::uint64_t size);
 std::optional<found> gif_kind(std::string_view head, std::uint64_t size);
 std::optional<found> bmp_kind(std::string_view head, std::uint64_t size);
 std::optional<found> riff_kind(std::string_view head, std::uint64_t size);
+std::optional<found> pcx_kind(std::string_view head, std::uint64_t size);
 std::optional<found> image_kind(std::string_view head, std::uint64_t size);
 std::optional<found> table_kind(std::string_view head, std::uint64_t size);
 
@@ -131,6 +132,7 @@ palette_read read_png(std::string_view file);
 palette_read read_gif(std::string_view file);
 palette_read read_bmp(std::string_view file);
 palette_read read_riff(std::string_view file);
+palette_read read_pcx(std::string_view file);
 palette_read read_table(std::string_view file);
 
 parsed_palette parse_gimp(std::string_view text);
