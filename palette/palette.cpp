@@ -12,12 +12,13 @@ using reading::found;
 using reading::kind_what;
 
 // The tests of a file's start, in the order they are tried: binary
-// signatures first, whose bytes no text has; then the text with a magic
+// signatures first, whose bytes no text has, and after them the TGA, which
+// has no signature to be told by before theirs; then the text with a magic
 // word, and the text images; then the colour table, whose trailer no text
 // has either. Text that is a layout only by its lines comes last.
 using start_test = std::optional<found> (*)(std::string_view head, std::uint64_t size);
-constexpr std::array<start_test, 9> start_tests{reading::png_kind, reading::gif_kind, reading::bmp_kind,
-    reading::riff_kind, reading::pcx_kind, reading::image_kind, reading::magic_text_kind,
+constexpr std::array<start_test, 10> start_tests{reading::png_kind, reading::gif_kind, reading::bmp_kind,
+    reading::riff_kind, reading::pcx_kind, reading::image_kind, reading::tga_kind, reading::magic_text_kind,
     reading::text_image_kind, reading::table_kind};
 
 found detect(std::string_view head, std::uint64_t size)
@@ -36,7 +37,7 @@ struct kind_names {
 };
 
 // In the order of palette_kind.
-constexpr std::array<kind_names, 13> names{{
+constexpr std::array<kind_names, 14> names{{
     {"raw", "raw bytes"},
     {"gimp", "a GIMP palette"},
     {"jasc", "a JASC palette"},
@@ -48,6 +49,7 @@ constexpr std::array<kind_names, 13> names{{
     {"lines", "lines of R G B values"},
     {"riff", "a RIFF palette"},
     {"pcx", "a PCX image"},
+    {"tga", "a TGA image"},
     {"text", "text"},
     {"image", "an image"},
 }};
@@ -101,6 +103,8 @@ palette_read read_as(palette_kind kind, std::string_view file)
         return reading::read_riff(file);
     case palette_kind::pcx:
         return reading::read_pcx(file);
+    case palette_kind::tga:
+        return reading::read_tga(file);
     case palette_kind::gimp:
     case palette_kind::jasc:
     case palette_kind::hex:
@@ -153,7 +157,7 @@ palette_kind identify(std::string_view head, std::uint64_t size)
 
 bool raw_whatever_follows(std::string_view head, std::uint64_t size)
 {
-    return detect(head, size).kind == palette_kind::raw
+    return detect(head, size).kind == palette_kind::raw && !reading::tga_footer_may_decide(head, size)
         && (head.size() == size || !reading::text_bytes(reading::without_bom(head)));
 }
 

@@ -32,6 +32,7 @@ enum class palette_kind {
     lines, // R G B lines, maybe a running index first and a name after, after a few lines of title
     riff,  // "RIFF", "PAL ", a data chunk of R G B flag entries
     pcx,   // a PCX of 1 to 4 bits a pixel: its header's table; of 8 bits in one plane: the table at its end
+    tga,   // a colour-mapped TGA: its colour map
     text,  // text that fits none of the layouts above: never read as colours
     image, // an image or other file that holds no palette: what names it
 };
@@ -59,9 +60,9 @@ palette_kind identify(std::string_view head, std::uint64_t size);
 bool raw_whatever_follows(std::string_view head, std::uint64_t size);
 
 // The kinds that a file can be read as, as --format and FORMAT name them.
-inline constexpr std::array<palette_kind, 11> readable_kinds{palette_kind::raw, palette_kind::gimp,
+inline constexpr std::array<palette_kind, 12> readable_kinds{palette_kind::raw, palette_kind::gimp,
     palette_kind::jasc, palette_kind::hex, palette_kind::lines, palette_kind::table, palette_kind::riff,
-    palette_kind::png, palette_kind::gif, palette_kind::bmp, palette_kind::pcx};
+    palette_kind::png, palette_kind::gif, palette_kind::bmp, palette_kind::pcx, palette_kind::tga};
 
 // A short lower-case name for scripts: "raw", "gimp", "png", "text", "image"
 // and so on.

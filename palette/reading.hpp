@@ -112,8 +112,13 @@ std::optional<found> gif_kind(std::string_view head, std::uint64_t size);
 std::optional<found> bmp_kind(std::string_view head, std::uint64_t size);
 std::optional<found> riff_kind(std::string_view head, std::uint64_t size);
 std::optional<found> pcx_kind(std::string_view head, std::uint64_t size);
+std::optional<found> tga_kind(std::string_view head, std::uint64_t size);
 std::optional<found> image_kind(std::string_view head, std::uint64_t size);
 std::optional<found> table_kind(std::string_view head, std::uint64_t size);
+
+// Whether the footer at the end of a file longer than head could make it a
+// TGA, which tga_kind() cannot see.
+bool tga_footer_may_decide(std::string_view head, std::uint64_t size);
 
 // GIMP and JASC palettes, told by their first line.
 std::optional<found> magic_text_kind(std::string_view head, std::uint64_t size);
@@ -133,6 +138,7 @@ palette_read read_gif(std::string_view file);
 palette_read read_bmp(std::string_view file);
 palette_read read_riff(std::string_view file);
 palette_read read_pcx(std::string_view file);
+palette_read read_tga(std::string_view file);
 palette_read read_table(std::string_view file);
 
 parsed_palette parse_gimp(std::string_view text);
