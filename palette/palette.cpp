@@ -17,9 +17,9 @@ using reading::kind_what;
 // word, and the text images; then the colour table, whose trailer no text
 // has either. Text that is a layout only by its lines comes last.
 using start_test = std::optional<found> (*)(std::string_view head, std::uint64_t size);
-constexpr std::array<start_test, 10> start_tests{reading::png_kind, reading::gif_kind, reading::bmp_kind,
-    reading::riff_kind, reading::pcx_kind, reading::image_kind, reading::tga_kind, reading::magic_text_kind,
-    reading::text_image_kind, reading::table_kind};
+constexpr std::array<start_test, 11> start_tests{reading::png_kind, reading::gif_kind, reading::bmp_kind,
+    reading::riff_kind, reading::iff_kind, reading::pcx_kind, reading::image_kind, reading::tga_kind,
+    reading::magic_text_kind, reading::text_image_kind, reading::table_kind};
 
 found detect(std::string_view head, std::uint64_t size)
 {
@@ -37,7 +37,7 @@ struct kind_names {
 };
 
 // In the order of palette_kind.
-constexpr std::array<kind_names, 14> names{{
+constexpr std::array<kind_names, 15> names{{
     {"raw", "raw bytes"},
     {"gimp", "a GIMP palette"},
     {"jasc", "a JASC palette"},
@@ -50,6 +50,7 @@ constexpr std::array<kind_names, 14> names{{
     {"riff", "a RIFF palette"},
     {"pcx", "a PCX image"},
     {"tga", "a TGA image"},
+    {"iff", "an IFF image"},
     {"text", "text"},
     {"image", "an image"},
 }};
@@ -105,6 +106,8 @@ palette_read read_as(palette_kind kind, std::string_view file)
         return reading::read_pcx(file);
     case palette_kind::tga:
         return reading::read_tga(file);
+    case palette_kind::iff:
+        return reading::read_iff(file);
     case palette_kind::gimp:
     case palette_kind::jasc:
     case palette_kind::hex:

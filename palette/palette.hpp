@@ -33,6 +33,7 @@ enum class palette_kind {
     riff,  // "RIFF", "PAL ", a data chunk of R G B flag entries
     pcx,   // a PCX of 1 to 4 bits a pixel: its header's table; of 8 bits in one plane: the table at its end
     tga,   // a colour-mapped TGA: its colour map
+    iff,   // an IFF ILBM or PBM: its CMAP chunk
     text,  // text that fits none of the layouts above: never read as colours
     image, // an image or other file that holds no palette: what names it
 };
@@ -60,9 +61,10 @@ palette_kind identify(std::string_view head, std::uint64_t size);
 bool raw_whatever_follows(std::string_view head, std::uint64_t size);
 
 // The kinds that a file can be read as, as --format and FORMAT name them.
-inline constexpr std::array<palette_kind, 12> readable_kinds{palette_kind::raw, palette_kind::gimp,
+inline constexpr std::array<palette_kind, 13> readable_kinds{palette_kind::raw, palette_kind::gimp,
     palette_kind::jasc, palette_kind::hex, palette_kind::lines, palette_kind::table, palette_kind::riff,
-    palette_kind::png, palette_kind::gif, palette_kind::bmp, palette_kind::pcx, palette_kind::tga};
+    palette_kind::png, palette_kind::gif, palette_kind::bmp, palette_kind::pcx, palette_kind::tga,
+    palette_kind::iff};
 
 // A short lower-case name for scripts: "raw", "gimp", "png", "text", "image"
 // and so on.

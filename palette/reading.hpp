@@ -113,6 +113,7 @@ std::optional<found> bmp_kind(std::string_view head, std::uint64_t size);
 std::optional<found> riff_kind(std::string_view head, std::uint64_t size);
 std::optional<found> pcx_kind(std::string_view head, std::uint64_t size);
 std::optional<found> tga_kind(std::string_view head, std::uint64_t size);
+std::optional<found> iff_kind(std::string_view head, std::uint64_t size);
 std::optional<found> image_kind(std::string_view head, std::uint64_t size);
 std::optional<found> table_kind(std::string_view head, std::uint64_t size);
 
@@ -139,6 +140,7 @@ palette_read read_bmp(std::string_view file);
 palette_read read_riff(std::string_view file);
 palette_read read_pcx(std::string_view file);
 palette_read read_tga(std::string_view file);
+palette_read read_iff(std::string_view file);
 palette_read read_table(std::string_view file);
 
 parsed_palette parse_gimp(std::string_view text);

@@ -1,6 +1,6 @@
 // The palette reader's image kinds that hold a colour table in a layout of
-// their own: PCX. Every fixture is written here, field by field, from the
-// format's published layout.
+// their own: PCX, TGA and IFF. Every fixture is written here, field by
+// field, from each format's published layout.
 
 #include "palette.hpp"
 
@@ -54,6 +54,16 @@ palette_kind identify(std::string_view file)
 std::string le16(unsigned v)
 {
     return {static_cast<char>(v), static_cast<char>(v >> 8U)};
+}
+
+std::string be16(unsigned v)
+{
+    return {static_cast<char>(v >> 8U), static_cast<char>(v)};
+}
+
+std::string be32(std::uint32_t v)
+{
+    return be16(v >> 16U) + be16(v & 0xFFFFU);
 }
 
 // n bytes counting up from `first`, as distinct colours.
@@ -142,6 +152,34 @@ std::string tga(const std::string& header, const std::string& map)
 // signature.
 const std::string tga_footer = std::string(8, '\0') + "TRUEVISION-XFILE.\0"s;
 
+// An IFF chunk: its id, its size, its data and, after an odd size, the byte
+// that pads it to an even one.
+std::string iff_chunk(const std::string& id, const std::string& data)
+{
+    return id + be32(static_cast<std::uint32_t>(data.size())) + data + std::string(data.size() % 2, '\0');
+}
+
+// A FORM of this type that holds these chunks.
+std::string iff_form(const std::string& type, const std::string& chunks)
+{
+    return "FORM" + be32(static_cast<std::uint32_t>(4 + chunks.size())) + type + chunks;
+}
+
+// The bitmap header of an image of 1 by 1 pixels in this many planes.
+std::string bmhd(unsigned planes)
+{
+    return iff_chunk("BMHD",
+        be16(1) + be16(1) + be16(0) + be16(0) + static_cast<char>(planes) + std::string(3, '\0') + be16(0)
+            + "\x0A\x0B" + be16(1) + be16(1));
+}
+
+// An image of this type: its bitmap header, the chunks given, then its
+// pixels.
+std::string iff_image(const std::string& type, const std::string& chunks, unsigned planes = 8)
+{
+    return iff_form(type, bmhd(planes) + chunks + iff_chunk("BODY", std::string(2, '\x01')));
+}
+
 // A TGA map entry of 16 bits: the attribute bit, then 5 bits each of red,
 // green and blue.
 std::string a1r5g5b5(unsigned a, unsigned r, unsigned g, unsigned b)
@@ -160,6 +198,7 @@ TEST(PaletteFormats, TellsEachKindFromItsContent)
     const std::string table = counting(768);
     const std::string mono = pcx_header(1, 1, counting(6));
     const std::string mapped = tga_header(1, 2, 24);
+    const std::string long_chunk = iff_chunk("ANNO", std::string(5000, 'a'));
     const kind_case cases[] = {
         {"PCX, 1 bit", pcx(mono), palette_kind::pcx},
         {"PCX, 4 bits in 1 plane, version 0", pcx(pcx_header(4, 1, counting(48), 0)), palette_kind::pcx},
@@ -221,6 +260,21 @@ TEST(PaletteFormats, TellsEachKindFromItsContent)
             palette_kind::raw},
         {"colours that start as a TGA, an ID field past their end", tga(tga_header(1, 2, 24, 0, 40), ""),
             palette_kind::raw},
+        {"IFF ILBM", iff_image("ILBM", iff_chunk("CMAP", counting(6))), palette_kind::iff},
+        {"IFF PBM", iff_image("PBM ", iff_chunk("CMAP", counting(6))), palette_kind::iff},
+        {"IFF ILBM, its CMAP past the head", iff_image("ILBM", long_chunk + iff_chunk("CMAP", counting(6))),
+            palette_kind::iff},
+        {"IFF ILBM, 24 bits, no CMAP", iff_image("ILBM", "", 24), palette_kind::image},
+        {"IFF ILBM, no CMAP and no pixels", iff_form("ILBM", bmhd(24)), palette_kind::image},
+        {"IFF ILBM, cut short before its CMAP",
+            iff_image("ILBM", iff_chunk("CMAP", counting(6))).substr(0, 40), palette_kind::iff},
+        {"IFF, cut short in its type", "FORM" + be32(100) + "IL", palette_kind::iff},
+        {"IFF, cut short in its size", "FORM\0\0"s, palette_kind::iff},
+        {"IFF sound", iff_form("8SVX", iff_chunk("VHDR", std::string(20, '\0'))), palette_kind::raw},
+        {"colours that start with FORM and a size, then no image's type", "FORM" + be32(100) + "8S",
+            palette_kind::raw},
+        {"text that starts with FORM", "FORMULA\n", palette_kind::text},
+        {"lines after a title of FORM", "FORM\n1 2 3\n", palette_kind::lines},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(identify(c.content), c.kind) << c.what;
@@ -284,6 +338,16 @@ TEST(PaletteFormats, ReadsTheColoursInIndexOrder)
             palette_kind::tga, "a colour-mapped TGA", dusk},
         {"TGA, 16-bit pixels, 300 entries", tga(with(tga_header(1, 300, 24), 16, "\x10"), counting(900)),
             palette_kind::tga, "a colour-mapped TGA", bgr_to_rgb(counting(900))},
+        {"IFF ILBM", iff_image("ILBM", iff_chunk("CMAP", counting(96))), palette_kind::iff,
+            "an IFF ILBM image", as_bytes(counting(96))},
+        {"IFF PBM", iff_image("PBM ", iff_chunk("CMAP", counting(768))), palette_kind::iff,
+            "an IFF PBM image", as_bytes(counting(768))},
+        {"IFF ILBM, its CMAP after chunks of odd sizes, padded",
+            iff_image("ILBM",
+                iff_chunk("ANNO", "odd") + iff_chunk("CAMG", be32(0)) + iff_chunk("CMAP", counting(9))),
+            palette_kind::iff, "an IFF ILBM image", as_bytes(counting(9))},
+        {"IFF ILBM, its pixels cut short", iff_image("ILBM", iff_chunk("CMAP", counting(6))).substr(0, 63),
+            palette_kind::iff, "an IFF ILBM image", as_bytes(counting(6))},
     };
     for (const auto& c : cases) {
         const palramp::palette_read r = read(c.content);
@@ -308,6 +372,7 @@ TEST(PaletteFormats, RefusesImagesWithoutAPaletteAndDamagedFiles)
     const std::string table = counting(768);
     const std::string eight_bit = pcx(pcx_header(8, 1), vga(table));
     const std::string mapped = tga_header(1, 2, 24);
+    const std::string cmap_of_dusk = iff_form("ILBM", bmhd(8) + iff_chunk("CMAP", counting(6)));
     const refusal_case cases[] = {
         {"PCX, 24 bits", pcx(pcx_header(8, 3)), std::nullopt, palette_kind::image, "a truecolour PCX",
             "a truecolour PCX holds no palette: save it as an indexed (8-bit) PNG, or export its palette"},
@@ -381,6 +446,53 @@ TEST(PaletteFormats, RefusesImagesWithoutAPaletteAndDamagedFiles)
         {"a TGA of image type 5 as TGA", tga(with(mapped, 2, "\x05"), counting(6)), palette_kind::tga,
             palette_kind::tga, "a TGA image",
             "not a TGA: the header gives the image type 5, not 1, 2, 3, 9, 10 or 11"},
+        {"IFF ILBM, 24 bits, no CMAP", iff_image("ILBM", "", 24), std::nullopt, palette_kind::image,
+            "an IFF ILBM image without a CMAP chunk",
+            "an IFF ILBM image without a CMAP chunk holds no palette: save it as an indexed (8-bit) PNG, or "
+            "export "
+            "its palette"},
+        {"IFF PBM, no CMAP", iff_image("PBM ", ""), std::nullopt, palette_kind::image,
+            "an IFF PBM image without a CMAP chunk", "holds no palette"},
+        {"IFF ILBM, 24 bits, no CMAP, its pixels cut short", iff_image("ILBM", "", 24).substr(0, 49),
+            std::nullopt, palette_kind::image, "an IFF ILBM image without a CMAP chunk", "holds no palette"},
+        {"IFF ILBM, a CMAP after its pixels, unread",
+            iff_form("ILBM", bmhd(8) + iff_chunk("BODY", "\x01\x01") + iff_chunk("CMAP", counting(6))),
+            std::nullopt, palette_kind::image, "an IFF ILBM image without a CMAP chunk", "holds no palette"},
+        {"IFF ILBM, its CMAP cut short", iff_image("ILBM", iff_chunk("CMAP", counting(6))).substr(0, 51),
+            std::nullopt, palette_kind::iff, "an IFF ILBM image",
+            "the \"CMAP\" chunk is cut short: it gives 6 bytes, and 3 are left"},
+        {"IFF ILBM, its CMAP past its FORM's end",
+            with(iff_image("ILBM", iff_chunk("CMAP", counting(6))), 4, be32(43)), std::nullopt,
+            palette_kind::iff, "an IFF ILBM image",
+            "the \"CMAP\" chunk is cut short: it gives 6 bytes, and 3 are left"},
+        {"IFF ILBM, cut short after a chunk", cmap_of_dusk.substr(0, 40), std::nullopt, palette_kind::iff,
+            "an IFF ILBM image",
+            "the file ends after 40 bytes, before a CMAP or a BODY chunk, though its FORM gives a size of 46 "
+            "bytes: it is cut short"},
+        {"IFF ILBM, cut short inside a chunk's id and size", cmap_of_dusk.substr(0, 44), std::nullopt,
+            palette_kind::iff, "an IFF ILBM image",
+            "the chunk at byte 40 is cut short inside its id and size"},
+        {"IFF ILBM, a FORM that ends inside a chunk's id and size", iff_form("ILBM", bmhd(8) + "CMAP"),
+            std::nullopt, palette_kind::iff, "an IFF ILBM image",
+            "the chunk at byte 40 is cut short inside its id and size"},
+        {"IFF ILBM, a chunk of an odd size without its pad byte",
+            iff_form("ILBM", bmhd(8) + "ANNO" + be32(3) + "odd" + iff_chunk("CMAP", counting(6))),
+            std::nullopt, palette_kind::iff, "an IFF ILBM image",
+            "the chunk at byte 52 has the id \"MAP?\", which is not four printable characters: the file is "
+            "damaged"},
+        {"IFF ILBM, a CMAP of 4 bytes", iff_image("ILBM", iff_chunk("CMAP", counting(4))), std::nullopt,
+            palette_kind::iff, "an IFF ILBM image",
+            "the CMAP chunk holds 4 bytes, not a whole number of colours of 3 bytes: the file is damaged"},
+        {"IFF ILBM, an empty CMAP", iff_image("ILBM", iff_chunk("CMAP", "")), std::nullopt, palette_kind::iff,
+            "an IFF ILBM image", "the CMAP chunk holds 0 bytes"},
+        {"IFF ILBM, a FORM too small for its type", with(iff_form("ILBM", bmhd(8)), 4, be32(2)), std::nullopt,
+            palette_kind::iff, "an IFF ILBM image", "the FORM gives a size of 2 bytes, too few for its type"},
+        {"IFF, cut short in its type", "FORM" + be32(100) + "PB", std::nullopt, palette_kind::iff,
+            "an IFF image", "an IFF image cut short after 10 bytes"},
+        {"raw bytes as IFF", counting(30), palette_kind::iff, palette_kind::iff, "an IFF image",
+            "not an IFF image: it does not start with FORM, a size, and ILBM or PBM (by its content it is "
+            "raw "
+            "bytes)"},
     };
     for (const auto& c : cases) {
         const palramp::palette_read r = read(c.content, c.forced);
@@ -440,7 +552,7 @@ TEST(PaletteFormats, AHeadThatMayBeATgaIsReadWhole)
 
 TEST(PaletteFormats, EachKindIsAFormatACommandTakes)
 {
-    for (const char* name : {"pcx", "tga"}) {
+    for (const char* name : {"pcx", "tga", "iff"}) {
         const auto kind = palramp::kind_of_name(name);
         ASSERT_TRUE(kind) << name;
         EXPECT_STREQ(palramp::kind_name(*kind), name);
