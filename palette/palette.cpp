@@ -45,16 +45,20 @@ struct kind_row {
 // palette among them; then the text with a magic word; then the colour
 // table, whose trailer no text has either. The text told only by its lines
 // comes after those, and raw bytes are what is left.
-constexpr std::array<kind_row, 15> kinds{{
+constexpr std::array<kind_row, 18> kinds{{
     {palette_kind::png, "png", "a PNG image", reading::png_kind, reading::read_png, nullptr},
     {palette_kind::gif, "gif", "a GIF image", reading::gif_kind, reading::read_gif, nullptr},
     {palette_kind::bmp, "bmp", "a BMP image", reading::bmp_kind, reading::read_bmp, nullptr},
     {palette_kind::riff, "riff", "a RIFF palette", reading::riff_kind, reading::read_riff, nullptr},
+    {palette_kind::iff, "iff", "an IFF image", reading::iff_kind, reading::read_iff, nullptr},
+    {palette_kind::pcx, "pcx", "a PCX image", reading::pcx_kind, reading::read_pcx, nullptr},
     {palette_kind::ase, "ase", "an Adobe Swatch Exchange file", reading::ase_kind, reading::read_ase,
         nullptr},
     {palette_kind::aseprite, "aseprite", "an Aseprite sprite", reading::aseprite_kind, reading::read_aseprite,
         nullptr},
     {palette_kind::image, "image", "an image", no_palette_kind, nullptr, nullptr},
+    // A TGA has no signature of its own, and is told after every kind that has.
+    {palette_kind::tga, "tga", "a TGA image", reading::tga_kind, reading::read_tga, nullptr},
     {palette_kind::aco, "aco", "a Photoshop swatches file", reading::aco_kind, reading::read_aco, nullptr},
     {palette_kind::gimp, "gimp", "a GIMP palette", reading::gimp_kind, nullptr, reading::parse_gimp},
     {palette_kind::jasc, "jasc", "a JASC palette", reading::jasc_kind, nullptr, reading::parse_jasc},
@@ -189,7 +193,7 @@ palette_kind identify(std::string_view head, std::uint64_t size)
 bool raw_whatever_follows(std::string_view head, std::uint64_t size)
 {
     const bool utf16 = reading::utf8_of_utf16(head, false).has_value();
-    return detect(head, size).kind == palette_kind::raw
+    return detect(head, size).kind == palette_kind::raw && !reading::tga_footer_may_decide(head, size)
         && (head.size() == size || (!utf16 && !reading::text_bytes(reading::without_bom(head))));
 }
 

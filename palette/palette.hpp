@@ -34,8 +34,11 @@ enum class palette_kind {
     ase,      // Adobe Swatch Exchange: "ASEF", colour entries in groups
     aco,      // Photoshop swatches: version 1, maybe version 2 with names
     aseprite, // an Aseprite sprite: its first frame's palette
-    text,     // text that fits none of the layouts above: never read as colours
-    image,    // an image or other file that holds no palette: what names it
+    pcx,   // a PCX of 1 to 4 bits a pixel: its header's table; of 8 bits in one plane: the table at its end
+    tga,   // a colour-mapped TGA: its colour map
+    iff,   // an IFF ILBM or PBM: its CMAP chunk
+    text,  // text that fits none of the layouts above: never read as colours
+    image, // an image or other file that holds no palette: what names it
 };
 
 // How much of the start of a file identify() needs. It holds the whole of a
@@ -61,10 +64,10 @@ palette_kind identify(std::string_view head, std::uint64_t size);
 bool raw_whatever_follows(std::string_view head, std::uint64_t size);
 
 // The kinds that a file can be read as, as --format and FORMAT name them.
-inline constexpr std::array<palette_kind, 13> readable_kinds{palette_kind::raw, palette_kind::gimp,
+inline constexpr std::array<palette_kind, 16> readable_kinds{palette_kind::raw, palette_kind::gimp,
     palette_kind::jasc, palette_kind::hex, palette_kind::lines, palette_kind::table, palette_kind::riff,
     palette_kind::png, palette_kind::gif, palette_kind::bmp, palette_kind::ase, palette_kind::aco,
-    palette_kind::aseprite};
+    palette_kind::aseprite, palette_kind::pcx, palette_kind::tga, palette_kind::iff};
 
 // A short lower-case name for scripts: "raw", "gimp", "png", "text", "image"
 // and so on.

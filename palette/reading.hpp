@@ -116,12 +116,19 @@ std::optional<found> png_kind(std::string_view head, std::uint64_t size);
 std::optional<found> gif_kind(std::string_view head, std::uint64_t size);
 std::optional<found> bmp_kind(std::string_view head, std::uint64_t size);
 std::optional<found> riff_kind(std::string_view head, std::uint64_t size);
+std::optional<found> pcx_kind(std::string_view head, std::uint64_t size);
+std::optional<found> tga_kind(std::string_view head, std::uint64_t size);
+std::optional<found> iff_kind(std::string_view head, std::uint64_t size);
 std::optional<found> image_kind(std::string_view head, std::uint64_t size);
 std::optional<found> known_kind(std::string_view head, std::uint64_t size);
 std::optional<found> ase_kind(std::string_view head, std::uint64_t size);
 std::optional<found> aco_kind(std::string_view head, std::uint64_t size);
 std::optional<found> aseprite_kind(std::string_view head, std::uint64_t size);
 std::optional<found> table_kind(std::string_view head, std::uint64_t size);
+
+// Whether the footer at the end of a file longer than head could make it a
+// TGA, which tga_kind() cannot see.
+bool tga_footer_may_decide(std::string_view head, std::uint64_t size);
 
 // GIMP and JASC palettes, told by their first line.
 std::optional<found> gimp_kind(std::string_view head, std::uint64_t size);
@@ -141,6 +148,9 @@ palette_read read_png(std::string_view file);
 palette_read read_gif(std::string_view file);
 palette_read read_bmp(std::string_view file);
 palette_read read_riff(std::string_view file);
+palette_read read_pcx(std::string_view file);
+palette_read read_tga(std::string_view file);
+palette_read read_iff(std::string_view file);
 palette_read read_table(std::string_view file);
 palette_read read_ase(std::string_view file);
 palette_read read_aco(std::string_view file);

@@ -268,6 +268,63 @@ function riff(rgb) {
   return Buffer.concat([head, data]);
 }
 
+// An 8-bit PCX of one pixel, whose 256-colour table after the pixels holds
+// these colours.
+function pcx(table) {
+  const header = Buffer.alloc(128);
+  header.set([0x0a, 5, 1, 8]);
+  header.writeUInt16LE(72, 12);
+  header.writeUInt16LE(72, 14);
+  header[65] = 1;
+  header.writeUInt16LE(2, 66);
+  header.writeUInt16LE(1, 68);
+  return Buffer.concat([header, Buffer.from([0xc1, 0, 0x0c]), table]);
+}
+
+// What ends a TGA 2.0 file: no extension area, no developer area, and the
+// signature.
+const tgaFooter = Buffer.concat([Buffer.alloc(8), Buffer.from('TRUEVISION-XFILE.\0', 'latin1')]);
+
+// A colour-mapped TGA of one pixel whose map holds these colours, stored
+// B G R, with the TGA 2.0 footer.
+function tga(rgb) {
+  const count = rgb.length / 3;
+  const header = Buffer.alloc(18);
+  header.set([0, 1, 1]);
+  header.writeUInt16LE(count, 5);
+  header[7] = 24;
+  header.writeUInt16LE(1, 12);
+  header.writeUInt16LE(1, 14);
+  header.set([8, 0x20], 16);
+  const map = Buffer.alloc(rgb.length);
+  for (let i = 0; i < count; ++i) map.set([rgb[3 * i + 2], rgb[3 * i + 1], rgb[3 * i]], 3 * i);
+  return Buffer.concat([header, map, Buffer.from([0]), tgaFooter]);
+}
+
+function iffChunk(id, data) {
+  const head = Buffer.alloc(8);
+  head.write(id, 'latin1');
+  head.writeUInt32BE(data.length, 4);
+  return Buffer.concat([head, data, Buffer.alloc(data.length % 2)]);
+}
+
+// An IFF ILBM of one pixel in 2 planes whose CMAP chunk holds these colours.
+function ilbm(rgb) {
+  const bmhd = Buffer.alloc(20);
+  bmhd.writeUInt16BE(1, 0);
+  bmhd.writeUInt16BE(1, 2);
+  bmhd[8] = 2;
+  bmhd.set([10, 11], 14);
+  bmhd.writeUInt16BE(1, 16);
+  bmhd.writeUInt16BE(1, 18);
+  const chunks = Buffer.concat([iffChunk('BMHD', bmhd), iffChunk('CMAP', rgb), iffChunk('BODY', Buffer.alloc(4))]);
+  const head = Buffer.alloc(12);
+  head.write('FORM', 'latin1');
+  head.writeUInt32BE(4 + chunks.length, 4);
+  head.write('ILBM', 8, 'latin1');
+  return Buffer.concat([head, chunks]);
+}
+
 test('each kind of palette is read for its colours, or as raw bytes when asked', async () => {
   const table = Buffer.alloc(772, 0x5a);
   colourBytes.copy(table);
@@ -275,6 +332,9 @@ test('each kind of palette is read for its colours, or as raw bytes when asked',
   table.writeUInt16BE(0xffff, 770);
   // A GIF's table holds a power of two of colours.
   const four = Buffer.concat([colourBytes, Buffer.from([0x33, 0x66, 0x99])]);
+  // A PCX of 8 bits holds 256 colours.
+  const vgaTable = Buffer.alloc(768, 0x21);
+  colourBytes.copy(vgaTable);
   const cases = [
     ['dusk.gpl', 'a GIMP palette', 'GIMP Palette\nName: Dusk\nColumns: 3\n# by hand\n' +
       colours.map((c) => `${c.join(' ')}\tcolour`).join('\n') + '\n'],
@@ -289,6 +349,9 @@ test('each kind of palette is read for its colours, or as raw bytes when asked',
     ['dusk.gif', 'a GIF\'s global colour table', gif(four), four],
     ['dusk.bmp', 'an 8-bit BMP', bmp(colourBytes)],
     ['dusk.riff', 'a RIFF palette', riff(colourBytes)],
+    ['dusk.pcx', 'an 8-bit PCX', pcx(vgaTable), vgaTable],
+    ['dusk.tga', 'a colour-mapped TGA', tga(colourBytes)],
+    ['dusk.iff', 'an IFF ILBM image', ilbm(colourBytes)],
   ];
   for (const [name, kind, content, inUse = colourBytes] of cases) {
     const file = Buffer.from(content);
@@ -340,6 +403,15 @@ test('text that fits no layout and an image without a palette are named, and con
   const jpeg = Buffer.concat([Buffer.from('ffd8ffe000104a46494600', 'hex'), Buffer.alloc(20, 7)]);
   const truecolourBmp = bmp(colourBytes);
   truecolourBmp.writeUInt16LE(24, 28);
+  // Longer than the head that a file is first looked at by, and told only by
+  // the footer at its end.
+  const tgaHeader = Buffer.alloc(18);
+  tgaHeader[2] = 2;
+  tgaHeader.writeUInt16LE(48, 12);
+  tgaHeader.writeUInt16LE(40, 14);
+  tgaHeader.set([24, 0x20], 16);
+  const truecolourTga = Buffer.concat([tgaHeader, Buffer.from(Array.from({ length: 3 * 48 * 40 }, (_, i) => i % 251)),
+    tgaFooter]);
   const cases = [
     ['notes.txt', 'Dusk\n255 0 0\n0 128\n', 'text', 'line 3 of this text: the text fits no palette layout: read as ' +
       'lines of R G B values from line 2, expected a colour, as three numbers from 0 to 255, found only 2 ' +
@@ -351,6 +423,7 @@ test('text that fits no layout and an image without a palette are named, and con
       'PNG, or export its palette.'],
     ['photo.jpg', jpeg, 'a JPEG image', 'a JPEG image holds no palette'],
     ['photo.bmp', truecolourBmp, 'a truecolour BMP', 'a truecolour BMP holds no palette'],
+    ['photo.tga', truecolourTga, 'a truecolour TGA', 'a truecolour TGA holds no palette'],
     // Images of a kind that has one, whose palette cannot be read.
     ['cut.png', png(3, colourBytes).subarray(0, 45), 'an indexed PNG',
       'read as an indexed PNG, but the PLTE chunk is cut short'],

@@ -1,0 +1,164 @@
+// IFF images, ILBM and PBM: "FORM", a big-endian size and the form's type,
+// then chunks of an id, a big-endian size and data padded to an even size.
+// The colours are the CMAP chunk's, which comes before the pixels, the BODY
+// chunk: the chunks are read only up to it.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "binary.hpp"
+#include "record.hpp"
+
+namespace palramp::reading {
+namespace {
+
+constexpr std::size_t iff_header = 12; // "FORM", its size and its type
+constexpr std::size_t iff_chunk_header = 8;
+
+bool is_iff(std::string_view head)
+{
+    return head.size() >= iff_header && starts_with(head, "FORM")
+        && (head.substr(8, 4) == "ILBM" || head.substr(8, 4) == "PBM ");
+}
+
+std::string iff_what(std::string_view head)
+{
+    return head.substr(8, 4) == "ILBM" ? "an IFF ILBM image" : "an IFF PBM image";
+}
+
+bool is_chunk_id(std::string_view id)
+{
+    return std::all_of(id.begin(), id.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
+// What the chunks up to the pixels hold.
+struct iff_chunks {
+    std::optional<std::string_view> cmap;
+    bool without_cmap = false; // the pixels, or the FORM's end, come first
+    std::string error;         // why the file is damaged
+};
+
+// The chunks of a file that is_iff(), as far as its CMAP chunk.
+iff_chunks walk_iff(std::string_view file)
+{
+    iff_chunks found;
+    const std::uint32_t form_size = big_endian32(file, 4);
+    if (form_size < 4) {
+        found.error
+            = "the FORM gives a size of " + std::to_string(form_size) + " bytes, too few for its type";
+        return found;
+    }
+    // A FORM longer than the file is read as far as the file goes: its
+    // pixels may be cut short, and they are never read.
+    const std::uint64_t form_end = std::uint64_t{form_size} + 8;
+    const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(form_end, file.size()));
+    std::size_t at = iff_header;
+    while (at < end) {
+        if (end - at < iff_chunk_header) {
+            found.error = "the chunk at byte " + std::to_string(at) + " is cut short inside its id and size";
+            return found;
+        }
+        const std::string_view id = file.substr(at, 4);
+        if (!is_chunk_id(id)) {
+            found.error = "the chunk at byte " + std::to_string(at) + " has the id " + quoted(id)
+                + ", which is not four printable characters: the file is damaged";
+            return found;
+        }
+        if (id == "BODY") {
+            found.without_cmap = true;
+            return found;
+        }
+        const std::uint32_t size = big_endian32(file, at + 4);
+        at += iff_chunk_header;
+        if (size > end - at) {
+            found.error = "the " + quoted(id) + " chunk is cut short: it gives " + std::to_string(size)
+                + " bytes, and " + std::to_string(end - at) + " are left";
+            return found;
+        }
+        if (id == "CMAP") {
+            found.cmap = file.substr(at, size);
+            return found;
+        }
+        at += size;
+        at += std::min<std::size_t>(size & 1U, end - at);
+    }
+    if (end < form_end) {
+        found.error = "the file ends after " + std::to_string(file.size())
+            + " bytes, before a CMAP or a BODY chunk, though its FORM gives a size of "
+            + std::to_string(form_size) + " bytes: it is cut short";
+        return found;
+    }
+    found.without_cmap = true;
+    return found;
+}
+
+palette_read cmap_colours(std::string_view cmap, std::string what)
+{
+    if (cmap.empty() || cmap.size() % record_size != 0) {
+        return refusal(palette_kind::iff, std::move(what),
+            "the CMAP chunk holds " + std::to_string(cmap.size())
+                + " bytes, not a whole number of colours of 3 bytes: the file is damaged");
+    }
+    return colours(palette_kind::iff, std::move(what), cmap, record_size, {0, 1, 2});
+}
+
+std::string without_cmap_what(std::string_view head)
+{
+    return iff_what(head) + " without a CMAP chunk";
+}
+
+// "FORM" alone is text, and so is a word that starts with it; a FORM's
+// size, read as bytes, is not, unless it is hundreds of megabytes.
+std::optional<std::string> iff_cut_short(std::string_view file)
+{
+    if (file.size() < 4 || file.size() >= iff_header || !starts_with(file, "FORM") || text_bytes(file)) {
+        return std::nullopt;
+    }
+    const std::string_view type = file.substr(std::min<std::size_t>(8, file.size()));
+    if (!starts_with("ILBM", type) && !starts_with("PBM ", type)) {
+        return std::nullopt;
+    }
+    return "an IFF image cut short after " + std::to_string(file.size()) + " bytes";
+}
+
+} // namespace
+
+std::optional<found> iff_kind(std::string_view head, std::uint64_t size)
+{
+    if (is_iff(head)) {
+        if (walk_iff(head).without_cmap) {
+            return as_found(image(without_cmap_what(head)));
+        }
+        return found{palette_kind::iff, "", ""};
+    }
+    if (head.size() == size && iff_cut_short(head)) {
+        return found{palette_kind::iff, "", ""};
+    }
+    return std::nullopt;
+}
+
+palette_read read_iff(std::string_view file)
+{
+    if (auto why = iff_cut_short(file)) {
+        return refusal(palette_kind::iff, std::move(*why));
+    }
+    if (!is_iff(file)) {
+        return refusal(
+            palette_kind::iff, "not an IFF image: it does not start with FORM, a size, and ILBM or PBM");
+    }
+    iff_chunks chunks = walk_iff(file);
+    if (chunks.cmap) {
+        return cmap_colours(*chunks.cmap, iff_what(file));
+    }
+    if (chunks.without_cmap) {
+        return image(without_cmap_what(file));
+    }
+    return refusal(palette_kind::iff, iff_what(file), std::move(chunks.error));
+}
+
+} // namespace palramp::reading
