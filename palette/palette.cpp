@@ -1,5 +1,6 @@
 #include "palette.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -16,9 +17,9 @@ using reading::kind_what;
 // word, and the text images; then the colour table, whose trailer no text
 // has either. Text that is a layout only by its lines comes last.
 using start_test = std::optional<found> (*)(std::string_view head, std::uint64_t size);
-constexpr std::array<start_test, 8> start_tests{reading::png_kind, reading::gif_kind, reading::bmp_kind,
-    reading::riff_kind, reading::image_kind, reading::magic_text_kind, reading::text_image_kind,
-    reading::table_kind};
+constexpr std::array<start_test, 11> start_tests{reading::png_kind, reading::gif_kind, reading::bmp_kind,
+    reading::riff_kind, reading::tiff_kind, reading::ico_kind, reading::image_kind, reading::magic_text_kind,
+    reading::xpm_kind, reading::text_image_kind, reading::table_kind};
 
 found detect(std::string_view head, std::uint64_t size)
 {
@@ -36,7 +37,7 @@ struct kind_names {
 };
 
 // In the order of palette_kind.
-constexpr std::array<kind_names, 12> names{{
+constexpr std::array<kind_names, 15> names{{
     {"raw", "raw bytes"},
     {"gimp", "a GIMP palette"},
     {"jasc", "a JASC palette"},
@@ -45,6 +46,9 @@ constexpr std::array<kind_names, 12> names{{
     {"png", "a PNG image"},
     {"gif", "a GIF image"},
     {"bmp", "a BMP image"},
+    {"tiff", "a TIFF image"},
+    {"ico", "an ICO icon"},
+    {"xpm", "an XPM image"},
     {"lines", "lines of R G B values"},
     {"riff", "a RIFF palette"},
     {"text", "text"},
@@ -98,6 +102,12 @@ palette_read read_as(palette_kind kind, std::string_view file)
         return reading::read_bmp(file);
     case palette_kind::riff:
         return reading::read_riff(file);
+    case palette_kind::tiff:
+        return reading::read_tiff(file);
+    case palette_kind::ico:
+        return reading::read_ico(file);
+    case palette_kind::xpm:
+        return reading::read_xpm(file);
     case palette_kind::gimp:
     case palette_kind::jasc:
     case palette_kind::hex:
@@ -213,6 +223,40 @@ palette_read read_palette(std::string_view file, std::optional<palette_kind> for
         r.error += " (by its content it is " + content + ")";
     }
     return r;
+}
+
+std::uint64_t bytes_needed(std::string_view start, std::uint64_t size, std::optional<palette_kind> forced)
+{
+    // The head first: only then is the kind told as the whole file tells it.
+    const std::uint64_t head = std::min<std::uint64_t>(size, head_size);
+    if (start.size() < head) {
+        return head;
+    }
+    if (start.size() >= size) {
+        return size;
+    }
+    const palette_kind kind = detect(start.substr(0, head_size), size).kind;
+    if (forced && *forced != kind) {
+        return size;
+    }
+    std::uint64_t needed = size;
+    switch (kind) {
+    case palette_kind::png:
+        needed = reading::png_needed(start);
+        break;
+    case palette_kind::gif:
+        needed = reading::gif_needed(start);
+        break;
+    case palette_kind::bmp:
+        needed = reading::bmp_needed(start);
+        break;
+    case palette_kind::ico:
+        needed = reading::ico_needed(start);
+        break;
+    default:
+        break;
+    }
+    return std::min(needed, size);
 }
 
 } // namespace palramp
