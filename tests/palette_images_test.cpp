@@ -401,6 +401,13 @@ TEST(PaletteImages, RefusesImagesWithoutAPaletteAndDamageNamingWhatIsWrong)
         image("greyscale TIFF, black is zero", photometric(1), "a TIFF image holds no palette"),
         image("CMYK TIFF", photometric(5), "a TIFF image holds no palette"),
         image("BigTIFF", "II+\0\x08\0\0\0"s + std::string(8, '\0'), "a TIFF image holds no palette"),
+        // Its IFD past the head, where only the whole file shows what it is.
+        image("RGB TIFF whose IFD is after its pixels",
+            "II*\0"s + le32(8 + 5000) + std::string(5000, '\x7F') + le16(1) + le16(262) + le16(short_type)
+                + le32(1) + le32(2) + le32(0),
+            "a TIFF image holds no palette"),
+        {"RGB TIFF read as a TIFF", photometric(2), palette_kind::tiff, palette_kind::tiff, "a TIFF image",
+            "a TIFF image holds no palette"},
         {"TIFF whose IFD is past its end", "II*\0"s + le32(500) + std::string(8, '\0'), palette_kind::tiff,
             palette_kind::tiff, "a TIFF image",
             "the first IFD is at byte 500, which is not between the header and"},
@@ -444,8 +451,8 @@ TEST(PaletteImages, RefusesImagesWithoutAPaletteAndDamageNamingWhatIsWrong)
         icon("icon whose first image is a damaged PNG", ico(1, {bad_crc}),
             "the first image of the icon, a PNG at byte 22: the CRC of the PLTE chunk is wrong: the file is "
             "damaged"),
-        icon("icon whose table runs past its first image",
-            ico(1, {dib(8, 0, bgr0(dusk)), dib(1, 0, bgr0(dusk))}),
+        icon("icon whose table runs past its first image, into the second",
+            ico(1, {dib(8, 0, bgr0(dusk)), dib(32, 0, "", std::string(1100, '\x7F'))}),
             "the first image of the icon ends inside its colour table of 256 colours"),
         icon("icon of 4 bits and 17 colours in use", ico(1, {dib(4, 17, std::string(68, '\0'))}),
             "the header of the first image of the icon gives 17 colours in use, more than the 16 that 4 "
@@ -482,7 +489,8 @@ TEST(PaletteImages, RefusesImagesWithoutAPaletteAndDamageNamingWhatIsWrong)
         EXPECT_EQ(r.what, c.found) << c.what;
         EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
         EXPECT_EQ(r.line, 0U) << c.what;
-        if (!c.forced) {
+        // identify() tells a file no longer than its head as the whole read does.
+        if (!c.forced && c.content.size() <= palramp::head_size) {
             EXPECT_EQ(identify(c.content), c.kind) << c.what;
         }
     }
