@@ -8,8 +8,8 @@
 # same interleaving, so that the two are compared under the same load.
 #
 # Usage: bench/compare.sh [runs] [other-palramp]
-#   runs: runs of each large-input command (default 21; the palette runs, start-up
-#   and palramp-import's recipe, 20 times as many)
+#   runs: runs of each large-input command (default 21; the palette runs, start-up,
+#   palramp-import's recipe and its two indexed PNGs, 20 times as many)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-release"
@@ -23,7 +23,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 python3 - "$build" "$work" "$runs" "$other" <<'PY'
-import json, os, random, statistics, subprocess, sys, time
+import json, os, random, statistics, struct, subprocess, sys, time, zlib
 
 build, work, runs, other = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 palramp = os.path.join(build, "palramp")
@@ -174,6 +174,27 @@ times = interleaved([["/bin/true"], import_gimp], to_null, gimp, 20 * runs)
 r = ratio(times[1], times[0])
 add("palramp-import alone: 256-colour GIMP palette, -o, vs /bin/true",
     f"palramp-import {ms(times[1])}, true {ms(times[0])}", r, "-", None)
+
+# An indexed PNG is read no further than its table: one of 15 MB, whose
+# pixels come after a small PLTE, against one of 1 KB.
+def indexed_png(path, width, height, seed):
+    rng = random.Random(seed)
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    pixels = b"".join(b"\0" + rng.randbytes(width) for _ in range(height))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0))
+                + chunk(b"PLTE", rng.randbytes(768)) + chunk(b"IDAT", zlib.compress(pixels, 1))
+                + chunk(b"IEND", b""))
+    return os.path.getsize(path)
+pngs = os.path.join(work, "png")
+os.mkdir(pngs)
+big_png = indexed_png(os.path.join(pngs, "big.png"), 4000, 3750, 6)
+small_png = indexed_png(os.path.join(pngs, "small.png"), 16, 16, 7)
+times = interleaved([[importer, "big.png", "-o", os.devnull], [importer, "small.png", "-o", os.devnull]], to_null,
+                    pngs, 20 * runs)
+add(f"palramp-import -o /dev/null: indexed PNG of {big_png / 1e6:.1f} MB vs one of {small_png} B",
+    f"{ms(times[0])}, {ms(times[1])}", ratio(times[0], times[1]), "<= 1.2", ratio(times[0], times[1])[0] <= 1.2)
 
 for who, tool in tools:
     rss_small = max(peak_rss_kib(tool, small) for _ in range(3))

@@ -3,8 +3,10 @@
 // whole colours, and what it refuses must say why, with no colours; the line
 // it names must exist (or be the one after the last) and be the line it
 // quotes; identify() must tell a file no longer than its head as the whole
-// read does; and the colours it reads, written out again in each text
-// format, must be read back the same and told as that format.
+// read does; a file must read the same from the part of it that
+// bytes_needed() asks for as whole; and the colours it reads, written out
+// again in each text format, must be read back the same and told as that
+// format.
 
 #include <algorithm>
 #include <cstddef>
@@ -100,7 +102,7 @@ void check_read(const palramp::palette_read& r, std::string_view in)
         check((r.bytes.size() % 3 == 0 || r.kind == palramp::palette_kind::raw) && r.error.empty()
             && r.line == 0 && r.line_text.empty());
     } else {
-        check(!r.error.empty() && r.bytes.empty() && !r.what.empty());
+        check(!r.error.empty() && r.bytes.empty() && !r.what.empty() && r.warnings.empty());
     }
     if (r.line == 0) {
         check(r.line_text.empty());
@@ -114,6 +116,38 @@ void check_read(const palramp::palette_read& r, std::string_view in)
     const std::optional<std::string_view> line = nth_line(text, r.line);
     check(line ? r.line_text == palramp::reading::shown(palramp::reading::trimmed(*line))
                : r.line_text.empty() && (r.line == 1 || nth_line(text, r.line - 1)));
+}
+
+bool same(const palramp::palette_read& a, const palramp::palette_read& b)
+{
+    return a.kind == b.kind && a.what == b.what && a.bytes == b.bytes && a.ok == b.ok && a.line == b.line
+        && a.line_text == b.line_text && a.error == b.error && a.warnings == b.warnings;
+}
+
+// As palramp-import reads a regular file: the head, then what bytes_needed()
+// asks for, until it has that much. Read from those bytes alone, in a buffer
+// of their size, the file must read as it does whole.
+void check_read_in_part(
+    std::string_view file, std::optional<palette_kind> forced, const palramp::palette_read& whole)
+{
+    std::uint64_t have = 0;
+    for (;;) {
+        const std::uint64_t needed
+            = palramp::bytes_needed(file.substr(0, static_cast<std::size_t>(have)), file.size(), forced);
+        check(needed <= file.size());
+        if (needed <= have) {
+            have = needed;
+            break;
+        }
+        have = needed;
+    }
+    if (have == file.size()) {
+        return;
+    }
+    const auto size = static_cast<std::size_t>(have);
+    const std::unique_ptr<char[]> part(new char[size]);
+    std::memcpy(part.get(), file.data(), size);
+    check(same(palramp::read_palette({part.get(), size}, forced), whole));
 }
 
 void check_written_back(const std::vector<unsigned char>& read)
@@ -152,6 +186,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const palramp::palette_read found = palramp::read_palette(in);
     check_read(found, in);
+    check_read_in_part(in, std::nullopt, found);
+    // With more after it, as the pixels that follow a table, a file no
+    // longer than its head is read in part too.
+    const std::size_t longer_size = size + palramp::head_size;
+    const std::unique_ptr<char[]> longer(new char[longer_size]);
+    std::memcpy(longer.get(), in.data(), size);
+    std::memset(longer.get() + size, '\x55', palramp::head_size);
+    const std::string_view longer_file(longer.get(), longer_size);
+    check_read_in_part(longer_file, std::nullopt, palramp::read_palette(longer_file));
     check(size > palramp::head_size || found.kind == kind);
     // A layout without a magic word is told only by parsing as one.
     check(found.ok || (found.kind != palette_kind::lines && found.kind != palette_kind::raw));
@@ -169,6 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto forced = static_cast<palette_kind>(k);
         const palramp::palette_read r = palramp::read_palette(in, forced);
         check_read(r, in);
+        check_read_in_part(in, forced, r);
         check(r.kind == forced && !(r.ok && (forced == palette_kind::text || forced == palette_kind::image)));
         if (forced == found.kind) {
             check(r.ok == found.ok && r.bytes == found.bytes && r.line == found.line);

@@ -15,6 +15,8 @@
 
 namespace palramp::reading {
 
+inline constexpr std::string_view png_signature = "\x89PNG\r\n\x1A\n";
+
 inline std::uint32_t big_endian32(std::string_view s, std::size_t at)
 {
     return static_cast<std::uint32_t>(byte_at(s, at)) << 24U | byte_at(s, at + 1) << 16U

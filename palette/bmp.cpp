@@ -20,11 +20,19 @@ using namespace std::string_view_literals;
 
 constexpr std::size_t bmp_file_header = 14;
 constexpr std::size_t os2_header = 12;
-constexpr std::size_t bmp_bits_at = 28; // in a header of 16 bytes or more
-constexpr std::size_t os2_bits_at = 24; // in the 12-byte OS/2 header
-constexpr std::size_t bmp_used_at = 46; // the colours-used field of a 40-byte header or larger
-constexpr std::size_t bmp_compression_at = 30;
+// Where the fields are in a BMP info header (a DIB).
+constexpr std::size_t dib_bits_at = 14; // in a header of 16 bytes or more
+constexpr std::size_t os2_bits_at = 10; // in the 12-byte OS/2 header
+constexpr std::size_t dib_used_at = 32; // the colours-used field of a 40-byte header or larger
+constexpr std::size_t bmp_compression_at = bmp_file_header + 16;
 constexpr std::size_t with_colours_used = 40;
+
+// The sizes the format's headers have had, the 16- and 64-byte ones OS/2's.
+bool known_info_size(std::uint32_t info)
+{
+    constexpr std::array<std::uint32_t, 8> known{12, 16, 40, 52, 56, 64, 108, 124};
+    return std::any_of(known.begin(), known.end(), [&](std::uint32_t k) { return k == info; });
+}
 
 std::optional<std::uint32_t> bmp_info_size(std::string_view head)
 {
@@ -32,23 +40,21 @@ std::optional<std::uint32_t> bmp_info_size(std::string_view head)
         return std::nullopt;
     }
     const std::uint32_t info = little_endian32(head, bmp_file_header);
-    // The sizes the format's headers have had, the 16- and 64-byte ones OS/2's.
-    constexpr std::array<std::uint32_t, 8> known{12, 16, 40, 52, 56, 64, 108, 124};
-    if (std::none_of(known.begin(), known.end(), [&](std::uint32_t k) { return k == info; })) {
+    if (!known_info_size(info)) {
         return std::nullopt;
     }
     return info;
 }
 
-std::size_t bmp_bits_offset(std::uint32_t info)
+std::size_t dib_bits_offset(std::uint32_t info)
 {
-    return info == os2_header ? os2_bits_at : bmp_bits_at;
+    return info == os2_header ? os2_bits_at : dib_bits_at;
 }
 
 // The BMPs of more bits a pixel, or none, which hold no colour table.
 std::optional<std::string> bmp_without_palette(std::string_view head, std::uint32_t info)
 {
-    const std::size_t at = bmp_bits_offset(info);
+    const std::size_t at = bmp_file_header + dib_bits_offset(info);
     if (head.size() < at + 2) {
         return std::nullopt;
     }
@@ -79,16 +85,20 @@ std::string bmp_what(unsigned bits)
     return (bits == 8 ? "an " : "a ") + std::to_string(bits) + "-bit BMP";
 }
 
-// How many colours the table holds: colours-used, or all that the bits can
-// index. A header without the field leaves the table the room before the
-// pixels, which old OS/2 files fill with fewer.
-std::size_t bmp_count(
-    std::string_view file, std::uint32_t info, unsigned bits, std::size_t table_at, std::string& error)
+// How many colours the table of the DIB at `at` holds: colours-used, or all
+// that the bits can index. A header without the field leaves the table the
+// room before the pixels, which old OS/2 files fill with fewer.
+std::size_t bmp_count(std::string_view file, std::size_t at, std::uint32_t info, unsigned bits,
+    const dib_reading& how, std::string& error)
 {
     const std::size_t most = std::size_t{1} << bits;
     const std::size_t entry = bmp_entry_size(info);
-    const std::uint32_t pixels_at = little_endian32(file, 10);
+    const std::size_t table_at = at + info;
+    const std::uint32_t pixels_at = how.pixels_at.value_or(0);
     if (info < with_colours_used) {
+        if (!how.pixels_at) {
+            return most;
+        }
         if (pixels_at >= table_at + entry && pixels_at < table_at + most * entry) {
             return (pixels_at - table_at) / entry;
         }
@@ -99,14 +109,14 @@ std::size_t bmp_count(
         }
         return most;
     }
-    const std::uint32_t used = little_endian32(file, bmp_used_at);
+    const std::uint32_t used = little_endian32(file, at + dib_used_at);
     if (used > most) {
-        error = "the header gives " + std::to_string(used) + " colours in use, more than the "
+        error = how.header + " gives " + std::to_string(used) + " colours in use, more than the "
             + std::to_string(most) + " that " + std::to_string(bits) + " bits a pixel can index";
         return 0;
     }
     const std::size_t count = used == 0 ? most : used;
-    if (pixels_at >= table_at && pixels_at < table_at + count * entry) {
+    if (how.pixels_at && pixels_at >= table_at && pixels_at < table_at + count * entry) {
         error = "the colour table of " + std::to_string(count)
             + " colours runs past the start of the pixels, at byte " + std::to_string(pixels_at);
         return 0;
@@ -166,27 +176,67 @@ palette_read read_bmp(std::string_view file)
     if (const auto what = bmp_without_palette(file, *info)) {
         return image(*what);
     }
-    const std::size_t bits_at = bmp_bits_offset(*info);
-    const std::size_t table_at = bmp_file_header + *info;
-    if (file.size() < table_at) {
-        return refusal(palette_kind::bmp, "the BMP ends inside its header");
+    return read_dib(
+        file, bmp_file_header, {palette_kind::bmp, "", "the BMP", "the header", little_endian32(file, 10)});
+}
+
+palette_read read_dib(std::string_view file, std::size_t at, const dib_reading& how)
+{
+    const auto refused = [&](unsigned bits, std::string error) {
+        const std::string what = !how.what.empty() ? how.what
+            : bits != 0                            ? bmp_what(bits)
+                                                   : kind_what(how.kind);
+        return refusal(how.kind, what, std::move(error));
+    };
+    if (file.size() - at < 4) {
+        return refused(0, how.name + " ends inside its header");
     }
-    const unsigned bits = little_endian16(file, bits_at);
+    const std::uint32_t info = little_endian32(file, at);
+    if (!known_info_size(info)) {
+        return refused(
+            0, how.header + " gives its size as " + std::to_string(info) + " bytes, which no BMP header has");
+    }
+    if (file.size() - at < info) {
+        return refused(0, how.name + " ends inside its header");
+    }
+    const unsigned bits = little_endian16(file, at + dib_bits_offset(info));
+    if (bits == 16 || bits == 24 || bits == 32) {
+        return refused(0, how.name + " has " + std::to_string(bits) + " bits a pixel, and holds no palette");
+    }
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8) {
-        return refusal(palette_kind::bmp,
-            "the header gives " + std::to_string(bits) + " bits a pixel, which a BMP does not have");
+        return refused(
+            0, how.header + " gives " + std::to_string(bits) + " bits a pixel, which a BMP does not have");
     }
     std::string error;
-    const std::size_t count = bmp_count(file, *info, bits, table_at, error);
+    const std::size_t count = bmp_count(file, at, info, bits, how, error);
     if (!error.empty()) {
-        return refusal(palette_kind::bmp, bmp_what(bits), std::move(error));
+        return refused(bits, std::move(error));
     }
-    const std::size_t entry = bmp_entry_size(*info);
+    const std::size_t table_at = at + info;
+    const std::size_t entry = bmp_entry_size(info);
     if ((file.size() - table_at) / entry < count) {
-        return refusal(palette_kind::bmp, bmp_what(bits),
-            "the BMP ends inside its colour table of " + std::to_string(count) + " colours");
+        return refused(
+            bits, how.name + " ends inside its colour table of " + std::to_string(count) + " colours");
     }
-    return colours(palette_kind::bmp, bmp_what(bits), file.substr(table_at, count * entry), entry, {2, 1, 0});
+    return colours(how.kind, !how.what.empty() ? how.what : bmp_what(bits),
+        file.substr(table_at, count * entry), entry, {2, 1, 0});
+}
+
+std::uint64_t bmp_needed(std::string_view start)
+{
+    const auto info = bmp_info_size(start);
+    const std::size_t table_at = bmp_file_header + info.value_or(0);
+    if (!info || start.size() < table_at) {
+        return std::max<std::uint64_t>(table_at, bmp_file_header + 4);
+    }
+    const unsigned bits = little_endian16(start, bmp_file_header + dib_bits_offset(*info));
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8) {
+        return table_at;
+    }
+    std::string error;
+    const std::size_t count = bmp_count(start, bmp_file_header, *info, bits,
+        {palette_kind::bmp, "", "", "", little_endian32(start, 10)}, error);
+    return table_at + count * bmp_entry_size(*info);
 }
 
 } // namespace palramp::reading

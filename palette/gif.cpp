@@ -1,4 +1,5 @@
-// GIFs: the global colour table, or else the first image's own.
+// GIFs: the colour table that the first image is drawn with, its own local
+// one if it has one, else the global one.
 
 #include <algorithm>
 #include <array>
@@ -22,10 +23,16 @@ constexpr std::size_t gif_screen_end = 13;    // the signature and the logical s
 constexpr std::size_t gif_image_descriptor = 10;
 constexpr unsigned gif_table_flag = 0x80;
 
+// The size in bytes of a colour table of `packed`'s size.
+std::size_t gif_table_size(unsigned packed)
+{
+    return std::size_t{3} << ((packed & 7U) + 1U);
+}
+
 // The colour table of `packed`'s size at `at`.
 palette_read gif_table(std::string_view file, std::size_t at, unsigned packed, const std::string& what)
 {
-    const std::size_t size = std::size_t{3} << ((packed & 7U) + 1U);
+    const std::size_t size = gif_table_size(packed);
     if (file.size() - at < size) {
         return refusal(palette_kind::gif,
             "the GIF ends inside its " + what + " of " + std::to_string(size / 3) + " colours");
@@ -50,10 +57,12 @@ bool skip_sub_blocks(std::string_view file, std::size_t& at)
     return false;
 }
 
-// No global table: the first image's own, past the extensions before it.
-palette_read gif_local_table(std::string_view file)
+// The table of the first image, past the extensions before it: its own, or
+// the global one at global_at when it has none. Nothing after that table is
+// read.
+palette_read first_image_table(std::string_view file, std::size_t at, std::optional<std::size_t> global_at)
 {
-    std::size_t at = gif_screen_end;
+    const unsigned screen_packed = byte_at(file, 10);
     while (at < file.size()) {
         const unsigned block = byte_at(file, at);
         if (block == 0x21) {
@@ -66,12 +75,19 @@ palette_read gif_local_table(std::string_view file)
                 return refusal(palette_kind::gif, "the GIF ends inside its first image descriptor");
             }
             const unsigned packed = byte_at(file, at + gif_image_descriptor - 1);
-            if ((packed & gif_table_flag) == 0) {
+            if ((packed & gif_table_flag) != 0) {
+                return gif_table(file, at + gif_image_descriptor, packed, "first local colour table");
+            }
+            if (!global_at) {
                 return refusal(palette_kind::gif,
                     "the GIF has no colour table: neither a global one nor one for its first image");
             }
-            return gif_table(file, at + gif_image_descriptor, packed, "first local colour table");
+            return gif_table(file, *global_at, screen_packed, "global colour table");
         } else if (block == 0x3B) {
+            // No image to draw: the global table is all the file has.
+            if (global_at) {
+                return gif_table(file, *global_at, screen_packed, "global colour table");
+            }
             return refusal(palette_kind::gif,
                 "the GIF ends (its trailer) before any image, and has no global colour table");
         } else {
@@ -111,10 +127,48 @@ palette_read read_gif(std::string_view file)
         return refusal(palette_kind::gif, "the GIF ends inside its logical screen descriptor");
     }
     const unsigned packed = byte_at(file, 10);
-    if ((packed & gif_table_flag) != 0) {
+    if ((packed & gif_table_flag) == 0) {
+        return first_image_table(file, gif_screen_end, std::nullopt);
+    }
+    const std::size_t global_size = gif_table_size(packed);
+    if (file.size() - gif_screen_end < global_size) {
         return gif_table(file, gif_screen_end, packed, "global colour table");
     }
-    return gif_local_table(file);
+    return first_image_table(file, gif_screen_end + global_size, gif_screen_end);
+}
+
+// As read_gif() walks the file: to the end of the first image's own table,
+// or of its descriptor when it has none.
+std::uint64_t gif_needed(std::string_view start)
+{
+    if (start.size() < gif_screen_end) {
+        return gif_screen_end;
+    }
+    const unsigned screen_packed = byte_at(start, 10);
+    std::uint64_t at
+        = gif_screen_end + ((screen_packed & gif_table_flag) != 0 ? gif_table_size(screen_packed) : 0);
+    while (at < start.size()) {
+        const auto here = static_cast<std::size_t>(at);
+        const unsigned block = byte_at(start, here);
+        if (block == 0x2C) {
+            const std::uint64_t end = at + gif_image_descriptor;
+            if (start.size() < end) {
+                return end;
+            }
+            const unsigned packed = byte_at(start, here + gif_image_descriptor - 1);
+            return end + ((packed & gif_table_flag) != 0 ? gif_table_size(packed) : 0);
+        }
+        if (block != 0x21) {
+            return at + 1;
+        }
+        // The label, then sub-blocks up to an empty one.
+        at += 2;
+        while (at < start.size() && byte_at(start, static_cast<std::size_t>(at)) != 0) {
+            at += 1 + byte_at(start, static_cast<std::size_t>(at));
+        }
+        ++at;
+    }
+    return at + 1;
 }
 
 } // namespace palramp::reading

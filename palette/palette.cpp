@@ -1,5 +1,6 @@
 #include "palette.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -45,11 +46,13 @@ struct kind_row {
 // palette among them; then the text with a magic word; then the colour
 // table, whose trailer no text has either. The text told only by its lines
 // comes after those, and raw bytes are what is left.
-constexpr std::array<kind_row, 18> kinds{{
+constexpr std::array<kind_row, 21> kinds{{
     {palette_kind::png, "png", "a PNG image", reading::png_kind, reading::read_png, nullptr},
     {palette_kind::gif, "gif", "a GIF image", reading::gif_kind, reading::read_gif, nullptr},
     {palette_kind::bmp, "bmp", "a BMP image", reading::bmp_kind, reading::read_bmp, nullptr},
     {palette_kind::riff, "riff", "a RIFF palette", reading::riff_kind, reading::read_riff, nullptr},
+    {palette_kind::tiff, "tiff", "a TIFF image", reading::tiff_kind, reading::read_tiff, nullptr},
+    {palette_kind::ico, "ico", "an ICO icon", reading::ico_kind, reading::read_ico, nullptr},
     {palette_kind::iff, "iff", "an IFF image", reading::iff_kind, reading::read_iff, nullptr},
     {palette_kind::pcx, "pcx", "a PCX image", reading::pcx_kind, reading::read_pcx, nullptr},
     {palette_kind::ase, "ase", "an Adobe Swatch Exchange file", reading::ase_kind, reading::read_ase,
@@ -62,6 +65,7 @@ constexpr std::array<kind_row, 18> kinds{{
     {palette_kind::aco, "aco", "a Photoshop swatches file", reading::aco_kind, reading::read_aco, nullptr},
     {palette_kind::gimp, "gimp", "a GIMP palette", reading::gimp_kind, nullptr, reading::parse_gimp},
     {palette_kind::jasc, "jasc", "a JASC palette", reading::jasc_kind, nullptr, reading::parse_jasc},
+    {palette_kind::xpm, "xpm", "an XPM image", reading::xpm_kind, reading::read_xpm, nullptr},
     {palette_kind::table, "table", "a colour table with a trailer", reading::table_kind, reading::read_table,
         nullptr},
     {palette_kind::lines, "lines", "lines of R G B values", nullptr, nullptr, reading::parse_lines},
@@ -96,8 +100,8 @@ const kind_row& row_of(palette_kind kind)
 }
 
 // UTF-16 text is told as the same text in UTF-8, by the text kinds alone.
-constexpr std::array<start_test, 3> text_start_tests{
-    reading::gimp_kind, reading::jasc_kind, reading::text_image_kind};
+constexpr std::array<start_test, 4> text_start_tests{
+    reading::gimp_kind, reading::jasc_kind, reading::xpm_kind, reading::text_image_kind};
 
 found detect(std::string_view head, std::uint64_t size)
 {
@@ -261,6 +265,40 @@ palette_read read_palette(std::string_view file, std::optional<palette_kind> for
         r.error += " (by its content it is " + content + ")";
     }
     return r;
+}
+
+std::uint64_t bytes_needed(std::string_view start, std::uint64_t size, std::optional<palette_kind> forced)
+{
+    // The head first: only then is the kind told as the whole file tells it.
+    const std::uint64_t head = std::min<std::uint64_t>(size, head_size);
+    if (start.size() < head) {
+        return head;
+    }
+    if (start.size() >= size) {
+        return size;
+    }
+    const palette_kind kind = detect(start.substr(0, head_size), size).kind;
+    if (forced && *forced != kind) {
+        return size;
+    }
+    std::uint64_t needed = size;
+    switch (kind) {
+    case palette_kind::png:
+        needed = reading::png_needed(start);
+        break;
+    case palette_kind::gif:
+        needed = reading::gif_needed(start);
+        break;
+    case palette_kind::bmp:
+        needed = reading::bmp_needed(start);
+        break;
+    case palette_kind::ico:
+        needed = reading::ico_needed(start);
+        break;
+    default:
+        break;
+    }
+    return std::min(needed, size);
 }
 
 } // namespace palramp

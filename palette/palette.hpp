@@ -27,8 +27,11 @@ enum class palette_kind {
     hex,      // (#)RRGGBB, 0xRRGGBB, (0x)AARRGGBB or #RRGGBBAA lines, ; comments, maybe a count first
     table,    // 772 bytes: 256 records and a trailer of a count and a transparent index
     png,      // an indexed PNG: its PLTE chunk
-    gif,      // a GIF: its global colour table, else its first image's
+    gif,      // a GIF: the colour table its first image is drawn with, its own or the global one
     bmp,      // a BMP of 1, 2, 4 or 8 bits a pixel: its colour table
+    tiff,     // a palette TIFF: the ColorMap of its first image
+    ico,      // an ICO icon or CUR cursor: the palette of its first image, an indexed PNG or BMP
+    xpm,      // an XPM image: its colours, each given as #RGB, #RRGGBB or #RRRRGGGGBBBB
     lines,    // R G B lines, maybe a running index first and a name after, after a few lines of title
     riff,     // "RIFF", "PAL ", a data chunk of R G B flag entries
     ase,      // Adobe Swatch Exchange: "ASEF", colour entries in groups
@@ -64,10 +67,11 @@ palette_kind identify(std::string_view head, std::uint64_t size);
 bool raw_whatever_follows(std::string_view head, std::uint64_t size);
 
 // The kinds that a file can be read as, as --format and FORMAT name them.
-inline constexpr std::array<palette_kind, 16> readable_kinds{palette_kind::raw, palette_kind::gimp,
+inline constexpr std::array<palette_kind, 19> readable_kinds{palette_kind::raw, palette_kind::gimp,
     palette_kind::jasc, palette_kind::hex, palette_kind::lines, palette_kind::table, palette_kind::riff,
-    palette_kind::png, palette_kind::gif, palette_kind::bmp, palette_kind::ase, palette_kind::aco,
-    palette_kind::aseprite, palette_kind::pcx, palette_kind::tga, palette_kind::iff};
+    palette_kind::png, palette_kind::gif, palette_kind::bmp, palette_kind::tiff, palette_kind::ico,
+    palette_kind::xpm, palette_kind::ase, palette_kind::aco, palette_kind::aseprite, palette_kind::pcx,
+    palette_kind::tga, palette_kind::iff};
 
 // A short lower-case name for scripts: "raw", "gimp", "png", "text", "image"
 // and so on.
@@ -108,13 +112,15 @@ void scale_6_bit(unsigned char* bytes, std::size_t size);
 // A whole file read as a palette.
 struct palette_read {
     palette_kind kind = palette_kind::raw;
-    std::string what;                  // what was read or found: "a GIMP palette", "a truecolour PNG"
-    std::vector<unsigned char> bytes;  // three per colour: red, green, blue; empty when not ok
-    bool ok = false;                   // bytes holds the file's colours
-    std::size_t line = 0;              // for text, the line that error is about: 1 for the first, else 0
-    std::string line_text;             // that line as found (trimmed, shortened, printable)
-    std::string error;                 // why no colours were read, when not ok; it quotes what it found
-    std::vector<std::string> warnings; // what was read that the colours alone do not tell
+    std::string what;                 // what was read or found: "a GIMP palette", "a truecolour PNG"
+    std::vector<unsigned char> bytes; // three per colour: red, green, blue; empty when not ok
+    bool ok = false;                  // bytes holds the file's colours
+    std::size_t line = 0;             // for text, the line that error is about: 1 for the first, else 0
+    std::string line_text;            // that line as found (trimmed, shortened, printable)
+    std::string error;                // why no colours were read, when not ok; it quotes what it found
+    // When ok, what the colours leave out of the file, such as an XPM's
+    // colour None: a sentence each, without a full stop.
+    std::vector<std::string> warnings;
 };
 
 // The colours of a whole file, as the kind its content shows, or as `forced`,
@@ -123,6 +129,16 @@ struct palette_read {
 // they are: a colour cut short is left for palramp to complete.
 // An image without a palette, and text that fits no layout, are never ok.
 palette_read read_palette(std::string_view file, std::optional<palette_kind> forced = std::nullopt);
+
+// How many of the first bytes of a file of `size` bytes, read as `forced` or
+// as its content shows, read_palette() needs to read it as it reads the whole
+// file, as far as `start`, the first bytes of it, tells: `size` for the whole
+// file; a number past start.size() when more must be read before it can tell,
+// and asked again. Given those bytes alone, read_palette() finds exactly what
+// it finds in the whole file. Only kinds whose colours come before their
+// pixels need less than the whole: an indexed PNG, a GIF, a BMP, an icon.
+std::uint64_t bytes_needed(
+    std::string_view start, std::uint64_t size, std::optional<palette_kind> forced = std::nullopt);
 
 } // namespace palramp
 

@@ -18,7 +18,6 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr std::string_view png_signature = "\x89PNG\r\n\x1A\n"sv;
 constexpr std::size_t png_chunk_overhead = 12; // length, type and CRC
 
 constexpr std::array<std::uint32_t, 256> crc_table = [] {
@@ -144,6 +143,17 @@ palette_read plte_colours(std::string_view plte, unsigned depth)
     return colours(palette_kind::png, indexed_png_what, plte, record_size, {0, 1, 2});
 }
 
+// The type of the chunk at `at` when it is where the table's chunks end: the
+// first IDAT, or IEND.
+std::optional<std::string_view> pixels_at(std::string_view file, std::size_t at)
+{
+    if (file.size() - at < 8) {
+        return std::nullopt;
+    }
+    const std::string_view type = file.substr(at + 4, 4);
+    return type == "IDAT" || type == "IEND" ? std::optional(type) : std::nullopt;
+}
+
 std::optional<std::string> png_cut_short(std::string_view file)
 {
     return cut_short(file, png_signature, png_signature.size(), "a PNG");
@@ -200,19 +210,20 @@ palette_read read_png(std::string_view file)
     }
     std::optional<std::string_view> plte;
     // The chunks up to the pixels: a second PLTE among them, or a damaged
-    // chunk, makes the table as doubtful as the file.
+    // chunk, makes the table as doubtful as the file. The pixels themselves
+    // are not read, so that a file is read no further than its table needs.
     while (!plte || at < file.size()) {
-        error = take_chunk(file, at, chunk);
-        if (!error.empty()) {
-            return refusal(palette_kind::png, indexed_png_what, std::move(error));
-        }
-        if (chunk.type == "IDAT" || chunk.type == "IEND") {
+        if (const auto pixels = pixels_at(file, at)) {
             if (plte) {
                 break;
             }
             return refusal(palette_kind::png, indexed_png_what,
-                "the indexed PNG has no PLTE chunk before its " + std::string(chunk.type)
+                "the indexed PNG has no PLTE chunk before its " + std::string(*pixels)
                     + " chunk: the file is damaged");
+        }
+        error = take_chunk(file, at, chunk);
+        if (!error.empty()) {
+            return refusal(palette_kind::png, indexed_png_what, std::move(error));
         }
         if (chunk.type == "PLTE") {
             if (plte) {
@@ -225,6 +236,26 @@ palette_read read_png(std::string_view file)
         }
     }
     return plte_colours(*plte, depth);
+}
+
+// read_png() reads the chunks from IHDR on up to the type of the first IDAT
+// or IEND: every chunk before that whole.
+std::uint64_t png_needed(std::string_view start)
+{
+    std::size_t at = png_signature.size();
+    for (bool first = true;; first = false) {
+        if (start.size() < at + 8) {
+            return std::uint64_t{at} + 8;
+        }
+        if ((!first && pixels_at(start, at)) || !is_chunk_type(start.substr(at + 4, 4))) {
+            return std::uint64_t{at} + 8;
+        }
+        const std::uint64_t end = std::uint64_t{at} + png_chunk_overhead + big_endian32(start, at);
+        if (start.size() < end) {
+            return end;
+        }
+        at = static_cast<std::size_t>(end);
+    }
 }
 
 } // namespace palramp::reading

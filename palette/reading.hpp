@@ -119,6 +119,8 @@ std::optional<found> riff_kind(std::string_view head, std::uint64_t size);
 std::optional<found> pcx_kind(std::string_view head, std::uint64_t size);
 std::optional<found> tga_kind(std::string_view head, std::uint64_t size);
 std::optional<found> iff_kind(std::string_view head, std::uint64_t size);
+std::optional<found> tiff_kind(std::string_view head, std::uint64_t size);
+std::optional<found> ico_kind(std::string_view head, std::uint64_t size);
 std::optional<found> image_kind(std::string_view head, std::uint64_t size);
 std::optional<found> known_kind(std::string_view head, std::uint64_t size);
 std::optional<found> ase_kind(std::string_view head, std::uint64_t size);
@@ -133,6 +135,9 @@ bool tga_footer_may_decide(std::string_view head, std::uint64_t size);
 // GIMP and JASC palettes, told by their first line.
 std::optional<found> gimp_kind(std::string_view head, std::uint64_t size);
 std::optional<found> jasc_kind(std::string_view head, std::uint64_t size);
+
+// XPM images, told by their first comment.
+std::optional<found> xpm_kind(std::string_view head, std::uint64_t size);
 
 // The text files told by their start that hold no palette: XPM, SVG and
 // other XML, and PNM, whose header is text.
@@ -155,6 +160,32 @@ palette_read read_table(std::string_view file);
 palette_read read_ase(std::string_view file);
 palette_read read_aco(std::string_view file);
 palette_read read_aseprite(std::string_view file);
+palette_read read_tiff(std::string_view file);
+palette_read read_ico(std::string_view file);
+palette_read read_xpm(std::string_view file);
+
+// The colour table of a BMP info header and what follows it (a DIB) at byte
+// `at` of file, for read_bmp() and the icons that hold one. `name` is what
+// messages call it ("the BMP"), and `header` its header ("the header"). The
+// table ends before pixels_at, when the file says where its pixels start.
+// The result is `what`, or when that is empty, what the bits make it: "an
+// 8-bit BMP".
+struct dib_reading {
+    palette_kind kind = palette_kind::bmp;
+    std::string what;
+    std::string name;
+    std::string header;
+    std::optional<std::uint32_t> pixels_at;
+};
+palette_read read_dib(std::string_view file, std::size_t at, const dib_reading& how);
+
+// Each kind's bytes_needed(): how far into the file its reading looks, as
+// far as start tells, which may be past start's end; the reading stops at
+// the end of the file when it is shorter.
+std::uint64_t png_needed(std::string_view start);
+std::uint64_t gif_needed(std::string_view start);
+std::uint64_t bmp_needed(std::string_view start);
+std::uint64_t ico_needed(std::string_view start);
 
 parsed_palette parse_gimp(std::string_view text);
 parsed_palette parse_jasc(std::string_view text);

@@ -689,9 +689,6 @@ std::optional<found> text_image_kind(std::string_view head, std::uint64_t /*size
 {
     const std::string_view text = without_bom(head);
     std::optional<std::string> what;
-    if (text.substr(0, 9) == "/* XPM */" && text_bytes(text)) {
-        what = "an XPM image";
-    }
     const std::string_view markup = text.substr(std::min(text.find_first_not_of(" \t\r\n"), text.size()));
     if (!what && text_bytes(text)
         && (markup.substr(0, 5) == "<?xml" || markup.substr(0, 4) == "<svg"

@@ -1,6 +1,7 @@
 // palramp-import: a palette file of any kind that the reader knows, written
 // as the bytes that palramp reads from palramp.raw.
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -21,6 +22,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <windows.h>
 #else
 #include <sys/stat.h>
@@ -372,11 +375,11 @@ struct input {
 };
 
 // Into a buffer of exactly the file's size, so that a read past its end is
-// past the allocation, where the sanitizers see it.
-bool read_all(std::FILE* f, std::vector<char>& content)
+// past the allocation, where the sanitizers see it; after the first `size`
+// bytes of content, which were read before.
+bool read_all(std::FILE* f, std::vector<char>& content, std::size_t size = 0)
 {
     constexpr std::size_t block = std::size_t{1} << 16U;
-    std::size_t size = 0;
     for (;;) {
         content.resize(size + block);
         const std::size_t n = std::fread(&content[size], 1, block, f);
@@ -390,6 +393,49 @@ bool read_all(std::FILE* f, std::vector<char>& content)
     return std::ferror(f) == 0;
 }
 
+std::optional<std::uint64_t> regular_size(std::FILE* f)
+{
+#if defined(_WIN32)
+    struct _stat64 s { };
+    const bool regular = _fstat64(_fileno(f), &s) == 0 && (s.st_mode & _S_IFMT) == _S_IFREG;
+#else
+    struct stat s { };
+    const bool regular = fstat(fileno(f), &s) == 0 && S_ISREG(s.st_mode);
+#endif
+    return regular && s.st_size >= 0 ? std::optional<std::uint64_t>(s.st_size) : std::nullopt;
+}
+
+// Of a regular file of `size` bytes, as much as reading it as `format` (or
+// as its content shows) needs, which the reader tells as the read grows:
+// an indexed PNG's table is in its first few hundred bytes, before pixels
+// that may be megabytes. A file that turns out to need all of itself, or
+// that is no longer its size, is read to its end as any other file is.
+bool read_needed(
+    std::FILE* f, std::uint64_t size, std::optional<palramp::palette_kind> format, std::vector<char>& content)
+{
+    std::size_t have = 0;
+    std::uint64_t needed = palramp::bytes_needed({}, size, format);
+    while (needed < size) {
+        const std::uint64_t want = std::min(size, std::max<std::uint64_t>(needed, 2 * std::uint64_t{have}));
+        if (want > content.max_size()) {
+            break;
+        }
+        content.resize(static_cast<std::size_t>(want));
+        have += std::fread(&content[have], 1, content.size() - have, f);
+        if (have < content.size()) {
+            break;
+        }
+        needed = palramp::bytes_needed({content.data(), have}, size, format);
+        if (needed <= have) {
+            content.resize(static_cast<std::size_t>(needed));
+            content.shrink_to_fit();
+            return std::ferror(f) == 0;
+        }
+    }
+    // To its end, from where the reading stopped.
+    return std::ferror(f) == 0 && read_all(f, content, have);
+}
+
 bool read_input(const command& c, input& in)
 {
     bool read = false;
@@ -401,8 +447,10 @@ bool read_input(const command& c, input& in)
         std::FILE* f = std::fopen(c.input.c_str(), "rb");
         if (f != nullptr) {
             in.id = id_of_open(f);
+            const std::optional<std::uint64_t> size = regular_size(f);
+            read = close_checked(
+                f, size ? read_needed(f, *size, c.format, in.content) : read_all(f, in.content));
         }
-        read = f != nullptr && close_checked(f, read_all(f, in.content));
     }
     if (!read) {
         say(input_name(c) + ": " + error_text());

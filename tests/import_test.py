@@ -49,6 +49,17 @@ def png_chunk(kind, data):
 INDEXED_PNG = (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 3, 0, 0, 0))
                + png_chunk(b"PLTE", b"\x80\x40\xff\x00\x00\x00") + png_chunk(b"IEND", b""))
 JPEG = bytes([0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10]) + b"JFIF\0" + bytes(40)
+# A palette TIFF of 2 bits: its ColorMap of 4 colours, each byte b as b * 257.
+TIFF = (b"II*\0" + struct.pack("<IH", 8, 3) + struct.pack("<HHII", 258, 3, 1, 2)
+        + struct.pack("<HHII", 262, 3, 1, 3) + struct.pack("<HHII", 320, 3, 12, 8 + 2 + 36 + 4) + bytes(4)
+        + b"".join(struct.pack("<4H", *(257 * c for c in (SUNSET_BYTES + bytes(3))[channel::3]))
+                   for channel in range(3)))
+# An icon whose first image is a 4-bit BMP info header of 3 colours in use.
+ICO = (struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 16, 16, 0, 0, 1, 4, 40 + 12, 22)
+       + struct.pack("<IiiHHIIiiII", 40, 16, 32, 1, 4, 0, 0, 0, 0, 3, 0)
+       + b"".join(bytes([b, g, r, 0]) for r, g, b in zip(*[iter(SUNSET_BYTES)] * 3)))
+XPM = (b"/* XPM */\nstatic char *sunset[] = {\n\"2 2 4 1\",\n\"  c None\",\n\"o c #FF5E00\",\n"
+       b"\"b c #0c22C8\",\n\"k c #000\",\n\"ob\",\n\"k \"};\n")
 
 
 def scaled(data):
@@ -142,6 +153,12 @@ def cases(version, shell_writes_read_only):
         Case("a hex list", ["sunset.txt"], {"sunset.txt": HEX}, out=SUNSET_BYTES),
         Case("a colour table, its colours in use", ["sunset.act"], {"sunset.act": TABLE}, out=SUNSET_BYTES),
         Case("raw bytes, as they are", ["sunset.raw"], {"sunset.raw": RAW}, out=RAW),
+        Case("a palette TIFF", ["sunset.tif"], {"sunset.tif": TIFF}, out=SUNSET_BYTES + bytes(3)),
+        Case("an icon", ["sunset.ico"], {"sunset.ico": ICO}, out=SUNSET_BYTES),
+        Case("an XPM image, its colour None left out and warned of", ["sunset.xpm"], {"sunset.xpm": XPM},
+             out=SUNSET_BYTES, err=[r"^palramp-import: sunset\.xpm: warning: the colour on line 4 is None, no "
+                                    r"colour at all: it is left out, and each colour after it comes one index "
+                                    r"earlier\n$"]),
         Case("the name says nothing", ["sunset.raw"], {"sunset.raw": SUNSET}, out=SUNSET_BYTES),
         Case("standard input", ["-"], stdin=SUNSET, out=SUNSET_BYTES),
         Case("-- before a name that starts with -", ["--", "-sunset.gpl"], {"-sunset.gpl": SUNSET},
@@ -551,6 +568,35 @@ def check_formats(command, listed):
     return problems
 
 
+def check_reads_what_it_needs(command):
+    """Of a regular file, an indexed PNG of 1 GiB, palramp-import reads the
+    table and a few pages, where reading it whole would hold all of it: its
+    peak memory tells. The pixels are a hole in the file, which takes no
+    room on disk."""
+    colours = b"\x80\x40\xff\x00\x00\x00"
+    size = 1 << 30
+    start = (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 1 << 15, 1 << 15, 8, 3, 0, 0, 0))
+             + png_chunk(b"PLTE", colours))
+    start += struct.pack(">I", size - len(start) - 12) + b"IDAT"
+    # The peak of the one child it runs, in KiB on Linux.
+    measured = ("import resource, subprocess, sys\n"
+                "r = subprocess.run(sys.argv[1:], stdout=subprocess.PIPE)\n"
+                "sys.stdout.buffer.write(r.stdout)\n"
+                "sys.stderr.write(f'{r.returncode} {resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss}')\n")
+    with tempfile.TemporaryDirectory(prefix="palramp-import-") as d:
+        path = os.path.join(d, "big.png")
+        with open(path, "wb") as f:
+            f.write(start)
+            f.truncate(size)
+        r = subprocess.run([sys.executable, "-c", measured] + command + [path], capture_output=True,
+                           timeout=TIMEOUT)
+    status, peak = (int(n) for n in r.stderr.split()[-2:])
+    most = 256 << 10
+    if status != 0 or r.stdout != colours or peak > most:
+        return [f"a 1 GiB indexed PNG: status {status}, {r.stdout!r}, {peak} KiB at the peak (at most {most})"]
+    return []
+
+
 def check_into_palramp(command, palramp):
     """palramp-import FILE > palramp.raw && palramp gives palramp's words for
     the colours' bytes."""
@@ -626,10 +672,12 @@ def main(argv):
               else ["no formats listed"]),
              ("palramp-import into palramp", check_into_palramp(command, emulator + [palramp]))]
     if not windows:
+        extra.append(("a file read as far as its kind needs", check_reads_what_it_needs(command)))
         extra.append(("signals while -o writes", check_signals(command)))
     else:
+        print("skip a file read as far as its kind needs: measures a POSIX process's memory")
         print("skip signals while -o writes: needs POSIX signals")
-        skipped += 1
+        skipped += 2
     for name, problems in extra:
         if problems:
             failed += 1

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -178,6 +179,17 @@ const char* read_line_text()
 const char* read_error()
 {
     return palette.error.c_str();
+}
+
+// What the reader warns of, when it read colours: a sentence a line.
+const char* read_warnings()
+{
+    static std::string joined;
+    joined.clear();
+    for (const std::string& w : palette.warnings) {
+        joined += (joined.empty() ? "" : "\n") + w;
+    }
+    return joined.c_str();
 }
 
 const unsigned char* palette_bytes()

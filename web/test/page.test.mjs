@@ -253,6 +253,58 @@ function bmp(rgb) {
   return Buffer.concat([header, table, Buffer.alloc(4)]);
 }
 
+// A little-endian palette TIFF of 2 bits a pixel: its ColorMap of these
+// colours and black for the rest of the four, each byte b as b * 257.
+function tiff(rgb) {
+  const map = Buffer.alloc(24);
+  for (let i = 0; i < rgb.length / 3; ++i) {
+    for (let channel = 0; channel < 3; ++channel) map.writeUInt16LE(rgb[3 * i + channel] * 257, 2 * (4 * channel + i));
+  }
+  const head = Buffer.alloc(8 + 2 + 3 * 12 + 4);
+  head.write('II*\0', 'latin1');
+  head.writeUInt32LE(8, 4);
+  head.writeUInt16LE(3, 8);
+  [[258, 1, 2], [262, 1, 3], [320, 12, head.length]].forEach(([tag, count, value], i) => {
+    head.writeUInt16LE(tag, 10 + 12 * i);
+    head.writeUInt16LE(3, 12 + 12 * i);
+    head.writeUInt32LE(count, 14 + 12 * i);
+    if (count === 1) head.writeUInt16LE(value, 18 + 12 * i);
+    else head.writeUInt32LE(value, 18 + 12 * i);
+  });
+  return Buffer.concat([head, map]);
+}
+
+// An icon whose one image is a 4-bit BMP info header with these colours in
+// use, stored B G R 0, and its pixels.
+function ico(rgb) {
+  const count = rgb.length / 3;
+  const image = Buffer.alloc(40 + 4 * count + 16);
+  image.writeUInt32LE(40, 0);
+  image.writeInt32LE(1, 4);
+  image.writeInt32LE(2, 8);
+  image.writeUInt16LE(1, 12);
+  image.writeUInt16LE(4, 14);
+  image.writeUInt32LE(count, 32);
+  for (let i = 0; i < count; ++i) image.set([rgb[3 * i + 2], rgb[3 * i + 1], rgb[3 * i]], 40 + 4 * i);
+  const directory = Buffer.alloc(22);
+  directory.writeUInt16LE(1, 2);
+  directory.writeUInt16LE(1, 4);
+  directory.set([16, 16], 6);
+  directory.writeUInt16LE(1, 10);
+  directory.writeUInt32LE(image.length, 14);
+  directory.writeUInt32LE(directory.length, 18);
+  return Buffer.concat([directory, image]);
+}
+
+// An XPM image of these colours, a character a pixel, after these colour
+// strings.
+function xpm(rgb, before = []) {
+  const hex = (c) => `#${c.map((v) => v.toString(16).padStart(2, '0')).join('')}`;
+  const strings = [...before, ...rgb.map((c, i) => `${'abc'[i]} c ${hex(c)}`)];
+  return `/* XPM */\nstatic char *dusk[] = {\n"3 1 ${strings.length} 1",\n${strings.map((s) => `"${s}",\n`).join('')}` +
+    '"abc"\n};\n';
+}
+
 // A RIFF palette of these colours, each with a flag byte.
 function riff(rgb) {
   const count = rgb.length / 3;
@@ -352,6 +404,9 @@ test('each kind of palette is read for its colours, or as raw bytes when asked',
     ['dusk.pcx', 'an 8-bit PCX', pcx(vgaTable), vgaTable],
     ['dusk.tga', 'a colour-mapped TGA', tga(colourBytes)],
     ['dusk.iff', 'an IFF ILBM image', ilbm(colourBytes)],
+    ['dusk.tif', 'a palette TIFF', tiff(colourBytes), Buffer.concat([colourBytes, Buffer.alloc(3)])],
+    ['dusk.ico', 'an ICO icon', ico(colourBytes)],
+    ['dusk.xpm', 'an XPM image', xpm(colours)],
   ];
   for (const [name, kind, content, inUse = colourBytes] of cases) {
     const file = Buffer.from(content);
@@ -366,6 +421,14 @@ test('each kind of palette is read for its colours, or as raw bytes when asked',
     assert.ok((await message()).startsWith(`${name}: read as raw bytes, as chosen (it is ${kind}): `), name);
     await assertShows(`${name} as raw bytes`, file);
   }
+});
+
+test('an XPM\'s colour None is left out of the colours, and the page says so', async () => {
+  await choose('none.xpm', Buffer.from(xpm(colours, ['  c None'])));
+  assert.equal(await message(), 'none.xpm: read as an XPM image: 3 colours.');
+  assert.equal(await warning(), 'In none.xpm, the colour on line 4 is None, no colour at all: it is left out, and ' +
+    'each colour after it comes one index earlier.');
+  await assertShows('none.xpm', colourBytes);
 });
 
 test('a text palette that does not parse names the line and what is wrong, and converts nothing', async () => {

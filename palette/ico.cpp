@@ -1,0 +1,98 @@
+// ICO icons and CUR cursors: the palette of the first image in the
+// directory, which is either a PNG, read as one, or a BMP's info header and
+// what follows it, without the BMP's file header.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "binary.hpp"
+
+namespace palramp::reading {
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::size_t directory_size = 6;
+constexpr std::size_t entry_size = 16;
+
+struct first_image {
+    bool cursor = false;
+    std::uint32_t at = 0;
+    std::uint32_t size = 0;
+};
+
+// A directory of icons or cursors whose first entry is one: reserved bytes
+// zero, and its image within the file.
+std::optional<first_image> icon(std::string_view head, std::uint64_t size)
+{
+    if (head.size() < directory_size + entry_size || !starts_with(head, "\0\0"sv) || byte_at(head, 3) != 0) {
+        return std::nullopt;
+    }
+    const unsigned type = byte_at(head, 2);
+    const unsigned count = little_endian16(head, 4);
+    const std::uint32_t image_size = little_endian32(head, directory_size + 8);
+    const std::uint32_t image_at = little_endian32(head, directory_size + 12);
+    if ((type != 1 && type != 2) || count == 0 || byte_at(head, directory_size + 3) != 0 || image_size == 0
+        || image_at < directory_size + entry_size * count || std::uint64_t{image_at} + image_size > size) {
+        return std::nullopt;
+    }
+    return first_image{type == 2, image_at, image_size};
+}
+
+const char* icon_what(const first_image& i)
+{
+    return i.cursor ? "a CUR cursor" : "an ICO icon";
+}
+
+} // namespace
+
+std::optional<found> ico_kind(std::string_view head, std::uint64_t size)
+{
+    if (const auto i = icon(head, size)) {
+        return found{palette_kind::ico, icon_what(*i), ""};
+    }
+    return std::nullopt;
+}
+
+palette_read read_ico(std::string_view file)
+{
+    const auto i = icon(file, file.size());
+    if (!i) {
+        return refusal(palette_kind::ico,
+            "not an icon or a cursor: it does not start with a directory of them whose first image is in the "
+            "file");
+    }
+    const std::string what = icon_what(*i);
+    const std::string name = i->cursor ? "the first image of the cursor" : "the first image of the icon";
+    const std::string_view image = file.substr(i->at, i->size);
+    if (!starts_with(image, png_signature)) {
+        return read_dib(file.substr(0, std::size_t{i->at} + i->size), i->at,
+            {palette_kind::ico, what, name, "the header of " + name, std::nullopt});
+    }
+    palette_read r = read_png(image);
+    if (r.ok) {
+        r.kind = palette_kind::ico;
+        r.what = what;
+        return r;
+    }
+    if (r.kind == palette_kind::image) {
+        return refusal(palette_kind::ico, what, name + " is " + r.what + ", and holds no palette");
+    }
+    return refusal(
+        palette_kind::ico, what, name + ", a PNG at byte " + std::to_string(i->at) + ": " + r.error);
+}
+
+// The directory and the whole of the first image, which read_png() reads as
+// a file of its own.
+std::uint64_t ico_needed(std::string_view start)
+{
+    const auto i = icon(start, std::numeric_limits<std::uint64_t>::max());
+    return i ? std::uint64_t{i->at} + i->size : directory_size + entry_size;
+}
+
+} // namespace palramp::reading

@@ -1,0 +1,412 @@
+// XPM images: a C array of strings after "/* XPM */", whose first string
+// gives the count of colours, each then given by a string of its own. Only
+// the colours are read, never the pixels.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "reading.hpp"
+#include "record.hpp"
+
+namespace palramp::reading {
+namespace {
+
+constexpr std::string_view xpm_magic = "/* XPM */";
+// The largest count read: far past any palette's, and far below any overflow.
+constexpr unsigned long most_count = 1UL << 24U;
+
+// The text of an XPM and where each of its lines starts, to name the line of
+// anything found in it.
+class xpm_text {
+public:
+    explicit xpm_text(std::string_view text)
+        : text_(text)
+    {
+        lines in(text);
+        std::string_view line;
+        while (in.next(line)) {
+            starts_.push_back(static_cast<std::size_t>(line.data() - text.data()));
+        }
+    }
+
+    [[nodiscard]] std::string_view text() const { return text_; }
+
+    // The number of the line that holds byte `at` (1 for the first), or of
+    // the last line when `at` is the end.
+    [[nodiscard]] std::size_t line_of(std::size_t at) const
+    {
+        const auto after = std::upper_bound(starts_.begin(), starts_.end(), at);
+        return std::max<std::size_t>(1, static_cast<std::size_t>(after - starts_.begin()));
+    }
+
+    [[nodiscard]] std::string_view line(std::size_t number) const
+    {
+        if (number == 0 || number > starts_.size()) {
+            return {};
+        }
+        return first_line(text_.substr(starts_[number - 1]));
+    }
+
+private:
+    std::string_view text_;
+    std::vector<std::size_t> starts_;
+};
+
+// A string of the array, as C reads it, and where it starts.
+struct xpm_string {
+    std::string value;
+    std::size_t at = 0;
+};
+
+// Reads the array's strings one at a time, past comments, blanks and commas.
+class xpm_strings {
+public:
+    explicit xpm_strings(const xpm_text& t)
+        : text_(t.text())
+    {
+    }
+
+    // Past the declaration up to its "{"; false when there is none.
+    bool open()
+    {
+        while (skip_space_and_comments() && text_[at_] != '{') {
+            if (text_[at_] == '"') {
+                return false;
+            }
+            ++at_;
+        }
+        if (at_ == text_.size()) {
+            return false;
+        }
+        ++at_;
+        return true;
+    }
+
+    // The next string; nothing at the "}" that ends the array, at the end of
+    // the text or at anything else, and then why, with where it is in at().
+    std::optional<xpm_string> next(std::string& why)
+    {
+        while (skip_space_and_comments() && text_[at_] == ',') {
+            ++at_;
+        }
+        if (at_ == text_.size()) {
+            why = "the XPM ends";
+            return std::nullopt;
+        }
+        if (text_[at_] == '}') {
+            why = "the array ends";
+            return std::nullopt;
+        }
+        if (text_[at_] != '"') {
+            why = "expected a string in double quotes";
+            return std::nullopt;
+        }
+        xpm_string s;
+        s.at = at_;
+        for (++at_; at_ < text_.size() && text_[at_] != '"'; ++at_) {
+            if (text_[at_] == '\n' || text_[at_] == '\r') {
+                break;
+            }
+            // An escaped quote or backslash is that character.
+            if (text_[at_] == '\\' && at_ + 1 < text_.size() && text_[at_ + 1] != '\n'
+                && text_[at_ + 1] != '\r') {
+                ++at_;
+            }
+            s.value += text_[at_];
+        }
+        if (at_ == text_.size() || text_[at_] != '"') {
+            at_ = s.at;
+            why = "the string has no closing double quote";
+            return std::nullopt;
+        }
+        ++at_;
+        return s;
+    }
+
+    [[nodiscard]] std::size_t at() const { return at_; }
+
+private:
+    // False at the end of the text; a comment that does not end runs to it.
+    bool skip_space_and_comments()
+    {
+        for (;;) {
+            while (at_ < text_.size() && (is_blank(text_[at_]) || text_[at_] == '\n' || text_[at_] == '\r')) {
+                ++at_;
+            }
+            if (text_.substr(at_, 2) == "/*") {
+                const std::size_t end = text_.find("*/", at_ + 2);
+                at_ = end == std::string_view::npos ? text_.size() : end + 2;
+            } else if (text_.substr(at_, 2) == "//") {
+                at_ = std::min(text_.size(), text_.find_first_of("\r\n", at_));
+            } else {
+                return at_ < text_.size();
+            }
+        }
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+// The words of s, between blanks.
+std::vector<std::string_view> words(std::string_view s)
+{
+    std::vector<std::string_view> w;
+    std::size_t at = 0;
+    while (at < s.size()) {
+        while (at < s.size() && is_blank(s[at])) {
+            ++at;
+        }
+        const std::size_t start = at;
+        while (at < s.size() && !is_blank(s[at])) {
+            ++at;
+        }
+        if (at > start) {
+            w.push_back(s.substr(start, at - start));
+        }
+    }
+    return w;
+}
+
+bool decimal(std::string_view s, unsigned long& value)
+{
+    if (s.empty() || s.size() > 9) {
+        return false;
+    }
+    value = 0;
+    for (const char c : s) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+    }
+    return true;
+}
+
+bool is_key(std::string_view w)
+{
+    return w == "c" || w == "m" || w == "g" || w == "g4" || w == "s";
+}
+
+std::optional<unsigned> hex_value(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return static_cast<unsigned>(c - '0');
+    }
+    if (c >= 'a' && c <= 'f') {
+        return static_cast<unsigned>(c - 'a' + 10);
+    }
+    if (c >= 'A' && c <= 'F') {
+        return static_cast<unsigned>(c - 'A' + 10);
+    }
+    return std::nullopt;
+}
+
+// #RGB, #RRGGBB, #RRRGGGBBB or #RRRRGGGGBBBB, as X11 reads them: one digit d
+// is d * 17, and of three or four the high byte is kept.
+std::optional<std::array<unsigned char, record_size>> hex_colour(std::string_view v)
+{
+    constexpr std::size_t most_digits = 4;
+    if (v.size() < 1 + record_size || v[0] != '#' || (v.size() - 1) % record_size != 0
+        || v.size() - 1 > record_size * most_digits) {
+        return std::nullopt;
+    }
+    const std::size_t digits = (v.size() - 1) / record_size;
+    std::array<unsigned char, record_size> rgb{};
+    for (std::size_t c = 0; c < record_size; ++c) {
+        unsigned value = 0;
+        for (std::size_t i = 0; i < digits; ++i) {
+            const auto d = hex_value(v[1 + c * digits + i]);
+            if (!d) {
+                return std::nullopt;
+            }
+            value = value << 4U | *d;
+        }
+        // The bits below the high byte of three digits or four.
+        constexpr std::array<unsigned, most_digits + 1> below{0, 0, 0, 4, 8};
+        const unsigned byte = digits == 1 ? value * 17 : value >> below.at(digits);
+        rgb.at(c) = static_cast<unsigned char>(byte);
+    }
+    return rgb;
+}
+
+bool is_none(std::string_view v)
+{
+    return v.size() == 4 && (v[0] == 'N' || v[0] == 'n') && (v[1] == 'o' || v[1] == 'O')
+        && (v[2] == 'n' || v[2] == 'N') && (v[3] == 'e' || v[3] == 'E');
+}
+
+// The file refused for what is wrong on the line that holds byte `at`.
+palette_read refused(const xpm_text& text, std::size_t at, std::string error)
+{
+    parsed_palette p;
+    const std::size_t number = text.line_of(at);
+    set_line_error(p, number, text.line(number), std::move(error));
+    palette_read r;
+    r.kind = palette_kind::xpm;
+    r.what = kind_what(palette_kind::xpm);
+    r.line = p.error_line;
+    r.line_text = std::move(p.line_text);
+    r.error = std::move(p.error);
+    return r;
+}
+
+// The count of colours and of characters a pixel from the first string,
+// "width height colours characters-per-pixel", which may go on with a hot
+// spot and XPMEXT; or why not.
+std::optional<std::array<unsigned long, 2>> xpm_values(const std::string& values, std::string& why)
+{
+    const std::vector<std::string_view> v = words(values);
+    std::array<unsigned long, 4> numbers{};
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i >= v.size() || !decimal(v[i], numbers.at(i))) {
+            why = "expected width, height, colours and characters a pixel as four numbers, found "
+                + quoted(values);
+            return std::nullopt;
+        }
+    }
+    if (numbers[2] > most_count || numbers[3] == 0) {
+        why = "expected width, height, colours and characters a pixel, found " + quoted(values)
+            + (numbers[3] == 0 ? ": a pixel of 0 characters" : ": too many colours");
+        return std::nullopt;
+    }
+    return std::array<unsigned long, 2>{numbers[2], numbers[3]};
+}
+
+// The c key's value in the words of a colour string after its pixel's
+// characters; keys m, g4, g and s give colours for other displays.
+std::optional<std::string> c_value(const std::vector<std::string_view>& w, std::string& why)
+{
+    if (w.empty() || !is_key(w[0])) {
+        why = "expected a key (c, m, g4, g or s) and its colour after the pixel's characters, found "
+            + (w.empty() ? std::string("nothing") : quoted(w[0]));
+        return std::nullopt;
+    }
+    std::optional<std::string> c;
+    for (std::size_t i = 0; i < w.size();) {
+        const std::string_view key = w[i++];
+        std::string value;
+        for (; i < w.size() && !is_key(w[i]); ++i) {
+            value += (value.empty() ? "" : " ") + std::string(w[i]);
+        }
+        if (value.empty()) {
+            why = "the key " + std::string(key) + " has no colour after it";
+            return std::nullopt;
+        }
+        if (key == "c" && !c) {
+            c = std::move(value);
+        }
+    }
+    if (!c) {
+        why = "the colour has no c key, only keys for monochrome, greyscale or symbolic displays (m, g4, g, "
+              "s): "
+              "palramp reads the c key's colour";
+    }
+    return c;
+}
+
+// A colour string's colour: nothing for None, or why it cannot be read.
+std::optional<std::array<unsigned char, record_size>> xpm_colour(
+    const std::string& colour, unsigned long chars, bool& none, std::string& why)
+{
+    if (colour.size() < chars) {
+        why = "expected a colour string of a pixel's " + std::to_string(chars)
+            + " characters and its colour, found " + quoted(colour);
+        return std::nullopt;
+    }
+    const std::optional<std::string> c = c_value(words(std::string_view(colour).substr(chars)), why);
+    if (!c) {
+        return std::nullopt;
+    }
+    none = is_none(*c);
+    const auto rgb = none ? std::nullopt : hex_colour(*c);
+    if (!rgb && !none) {
+        why = c->front() == '#' ? "expected the colour as #RGB, #RRGGBB or #RRRRGGGGBBBB, found " + quoted(*c)
+                                : "the colour " + quoted(*c)
+                + " is a name, which needs a colour database to read: give it as #RRGGBB";
+    }
+    return rgb;
+}
+
+std::string none_warning(std::size_t left_out, std::size_t first)
+{
+    if (left_out == 1) {
+        return "the colour on line " + std::to_string(first)
+            + " is None, no colour at all: it is left out, and each colour after it comes one index earlier";
+    }
+    return std::to_string(left_out) + " colours are None, no colour at all, the first on line "
+        + std::to_string(first) + ": they are left out, and the colours after them come earlier";
+}
+
+} // namespace
+
+std::optional<found> xpm_kind(std::string_view head, std::uint64_t /*size*/)
+{
+    const std::string_view text = without_bom(head);
+    if (text.substr(0, xpm_magic.size()) == xpm_magic && text_bytes(text)) {
+        return found{palette_kind::xpm, "", ""};
+    }
+    return std::nullopt;
+}
+
+palette_read read_xpm(std::string_view file)
+{
+    const xpm_text text(without_bom(file));
+    if (text.text().substr(0, xpm_magic.size()) != xpm_magic) {
+        return refused(
+            text, 0, "expected /* XPM */ at the start of the first line, found " + quoted(text.line(1)));
+    }
+    xpm_strings strings(text);
+    if (!strings.open()) {
+        return refused(text, strings.at(), "expected the XPM's array of strings, opened by {");
+    }
+    std::string why;
+    const std::optional<xpm_string> values = strings.next(why);
+    if (!values) {
+        return refused(text, strings.at(),
+            why + " where the string of width, height, colours and characters a pixel was due");
+    }
+    const auto counts = xpm_values(values->value, why);
+    if (!counts) {
+        return refused(text, values->at, why);
+    }
+    const auto [count, chars] = *counts;
+    palette_read r;
+    r.kind = palette_kind::xpm;
+    r.what = kind_what(palette_kind::xpm);
+    std::size_t left_out = 0;
+    std::size_t first_none = 0;
+    for (unsigned long i = 0; i < count; ++i) {
+        const std::optional<xpm_string> s = strings.next(why);
+        if (!s) {
+            return refused(text, strings.at(),
+                why + " after " + std::to_string(i) + " of the " + std::to_string(count)
+                    + " colours that line " + std::to_string(text.line_of(values->at)) + " gives");
+        }
+        bool none = false;
+        const auto rgb = xpm_colour(s->value, chars, none, why);
+        if (none) {
+            first_none = left_out == 0 ? text.line_of(s->at) : first_none;
+            ++left_out;
+            continue;
+        }
+        if (!rgb) {
+            return refused(text, s->at, why);
+        }
+        r.bytes.insert(r.bytes.end(), rgb->begin(), rgb->end());
+    }
+    if (left_out != 0) {
+        r.warnings.push_back(none_warning(left_out, first_none));
+    }
+    r.ok = true;
+    return r;
+}
+
+} // namespace palramp::reading

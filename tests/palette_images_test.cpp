@@ -1,0 +1,693 @@
+// The reading of the images that carry a palette of their own: palette
+// TIFFs, icons and cursors, XPM images, the table a GIF's first image is
+// drawn with; and how far into a file the reading needs to look. Every
+// fixture is built here, byte by byte, from each format's layout.
+
+#include "palette.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using palramp::palette_kind;
+using namespace std::string_literals;
+using bytes = std::vector<unsigned char>;
+
+// A copy of a file in a buffer of exactly its size, so that AddressSanitizer
+// sees a read even one byte past its end.
+class exact_copy {
+public:
+    explicit exact_copy(std::string_view s)
+        : bytes_(new char[s.size()])
+        , size_(s.size())
+    {
+        if (size_ != 0) {
+            std::memcpy(bytes_.get(), s.data(), size_);
+        }
+    }
+    operator std::string_view() const { return {bytes_.get(), size_}; }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_;
+};
+
+palramp::palette_read read(std::string_view file, std::optional<palette_kind> forced = std::nullopt)
+{
+    return palramp::read_palette(exact_copy(file), forced);
+}
+
+palette_kind identify(std::string_view file)
+{
+    return palramp::identify(exact_copy(file.substr(0, palramp::head_size)), file.size());
+}
+
+std::string le16(unsigned v)
+{
+    return {static_cast<char>(v), static_cast<char>(v >> 8U)};
+}
+
+std::string le32(std::uint32_t v)
+{
+    return le16(v & 0xFFFFU) + le16(v >> 16U);
+}
+
+std::string be16(unsigned v)
+{
+    return {static_cast<char>(v >> 8U), static_cast<char>(v)};
+}
+
+std::string be32(std::uint32_t v)
+{
+    return be16(v >> 16U) + be16(v & 0xFFFFU);
+}
+
+std::string repeated(const std::string& s, std::size_t n)
+{
+    std::string r;
+    for (std::size_t i = 0; i < n; ++i) {
+        r += s;
+    }
+    return r;
+}
+
+bytes as_bytes(const std::string& s)
+{
+    return {s.begin(), s.end()};
+}
+
+const std::string dusk = "\x10\x20\x30\x40\x50\x60";
+const bytes dusk_colours{0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
+
+// TIFF: a header, then one IFD of these entries, then the bytes that do not
+// fit in an entry, from byte data_at(entries).
+
+struct tiff_entry {
+    unsigned tag;
+    unsigned type; // 3 SHORT, 4 LONG
+    std::uint32_t count;
+    std::uint32_t value; // the value itself when it fits, else where the values are
+};
+
+constexpr unsigned short_type = 3;
+constexpr unsigned long_type = 4;
+
+std::uint32_t data_at(std::size_t entries)
+{
+    return static_cast<std::uint32_t>(8 + 2 + 12 * entries + 4);
+}
+
+std::string tiff(bool big, const std::vector<tiff_entry>& entries, const std::string& data)
+{
+    const auto u16 = [big](unsigned v) { return big ? be16(v) : le16(v); };
+    const auto u32 = [big](std::uint32_t v) { return big ? be32(v) : le32(v); };
+    std::string t = (big ? "MM\0*"s : "II*\0"s) + u32(8) + u16(static_cast<unsigned>(entries.size()));
+    for (const tiff_entry& e : entries) {
+        // A SHORT that fits is in the first two bytes of the field.
+        const bool inline_short = e.type == short_type && e.count <= 2;
+        t += u16(e.tag) + u16(e.type) + u32(e.count) + (inline_short ? u16(e.value) + u16(0) : u32(e.value));
+    }
+    return t + u32(0) + data;
+}
+
+// The ColorMap of these colours, each byte b widened to b * `widen` (257 or
+// 256), and black for the rest of the 2^bits.
+std::string colour_map(bool big, unsigned bits, const bytes& rgb, unsigned widen)
+{
+    const std::size_t colours = std::size_t{1} << bits;
+    std::string map;
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+        for (std::size_t i = 0; i < colours; ++i) {
+            const unsigned v = 3 * i < rgb.size() ? rgb[3 * i + channel] * widen : 0;
+            map += big ? be16(v) : le16(v);
+        }
+    }
+    return map;
+}
+
+// A palette TIFF of `bits` a pixel and these colours.
+std::string palette_tiff(bool big, unsigned bits, const bytes& rgb, unsigned widen = 257)
+{
+    const std::uint32_t count = 3U << bits;
+    return tiff(big,
+        {{256, short_type, 1, 1}, {258, short_type, 1, bits}, {262, short_type, 1, 3},
+            {320, short_type, count, data_at(4)}},
+        colour_map(big, bits, rgb, widen));
+}
+
+// These colours and black for the rest of the 2^bits.
+bytes padded(bytes rgb, unsigned bits)
+{
+    rgb.resize(3U << bits, 0);
+    return rgb;
+}
+
+// GIF: a screen, perhaps with a global table, and images, perhaps with
+// local tables.
+
+char gif_packed(std::size_t colours)
+{
+    unsigned size = 0;
+    while ((std::size_t{2} << size) < colours) {
+        ++size;
+    }
+    return static_cast<char>(0x80U | size);
+}
+
+std::string gif_screen(const std::string& global)
+{
+    const char packed = global.empty() ? '\0' : gif_packed(global.size() / 3);
+    return "GIF89a" + le16(1) + le16(1) + packed + '\0' + '\0' + global;
+}
+
+std::string gif_image(const std::string& local, const std::string& pixels = "\x02\x02\x44\x01\0"s)
+{
+    const char packed = local.empty() ? '\0' : gif_packed(local.size() / 3);
+    return '\x2C' + le16(0) + le16(0) + le16(1) + le16(1) + packed + local + pixels;
+}
+
+const std::string gif_control = "\x21\xF9\x04\x01\0\0\0\0"s;
+const std::string gif_comment = "\x21\xFE\x05hello\x03"
+                                "abc\0"s;
+
+// PNG, with CRCs of the test's own.
+
+std::uint32_t crc32(std::string_view s)
+{
+    std::uint32_t c = 0xFFFFFFFFU;
+    for (const char b : s) {
+        c ^= static_cast<unsigned char>(b);
+        for (int k = 0; k < 8; ++k) {
+            c = (c & 1U) != 0 ? (c >> 1U) ^ 0xEDB88320U : c >> 1U;
+        }
+    }
+    return ~c;
+}
+
+const std::string png_signature = "\x89PNG\r\n\x1A\n";
+
+std::string chunk(const std::string& type, const std::string& data)
+{
+    return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(crc32(type + data));
+}
+
+std::string png(unsigned colour_type, const std::string& chunks)
+{
+    return png_signature
+        + chunk("IHDR", be32(1) + be32(1) + '\x08' + static_cast<char>(colour_type) + '\0' + '\0' + '\0')
+        + chunks;
+}
+
+std::string indexed_png(
+    const std::string& plte, const std::string& pixels = "\x78\x9C\x63\x00\x00\x00\x02\x00\x01")
+{
+    return png(3, chunk("PLTE", plte) + chunk("IDAT", pixels) + chunk("IEND", ""));
+}
+
+// BMP info headers and icons.
+
+// A 40-byte info header of `bits` a pixel and `used` colours, its table of
+// B G R 0 entries, and pixels.
+std::string dib(unsigned bits, std::uint32_t used, const std::string& table, const std::string& pixels = "")
+{
+    return le32(40) + le32(1) + le32(2) + le16(1) + le16(bits) + le32(0) + le32(0) + le32(0) + le32(0)
+        + le32(used) + le32(0) + table + pixels;
+}
+
+std::string bgr0(const std::string& rgb)
+{
+    std::string t;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        t += std::string{rgb[i + 2], rgb[i + 1], rgb[i], '\0'};
+    }
+    return t;
+}
+
+// An icon (type 1) or cursor (type 2) directory of these images, in order.
+std::string ico(unsigned type, const std::vector<std::string>& images)
+{
+    std::string directory = le16(0) + le16(type) + le16(static_cast<unsigned>(images.size()));
+    auto at = static_cast<std::uint32_t>(6 + 16 * images.size());
+    for (const std::string& image : images) {
+        directory += "\x10\x10\0\0"s + le16(1) + le16(0) + le32(static_cast<std::uint32_t>(image.size()))
+            + le32(at);
+        at += static_cast<std::uint32_t>(image.size());
+    }
+    for (const std::string& image : images) {
+        directory += image;
+    }
+    return directory;
+}
+
+std::string bmp_file(unsigned bits, std::uint32_t used, const std::string& table, const std::string& pixels)
+{
+    const std::string info = dib(bits, used, table, pixels);
+    const auto pixels_at = static_cast<std::uint32_t>(14 + info.size() - pixels.size());
+    return "BM" + le32(static_cast<std::uint32_t>(14 + info.size())) + le32(0) + le32(pixels_at) + info;
+}
+
+// XPM.
+
+std::string xpm(
+    const std::string& values, const std::vector<std::string>& colours, const std::string& pixels = "")
+{
+    std::string x = "/* XPM */\nstatic char *image[] = {\n/* columns rows colors chars-per-pixel */\n\""
+        + values + "\",\n";
+    for (const std::string& c : colours) {
+        x += "\"" + c + "\",\n";
+    }
+    return x + "/* pixels */\n" + (pixels.empty() ? "\"a\"" : pixels) + "\n};\n";
+}
+
+struct read_case {
+    const char* what;
+    std::string content;
+    palette_kind kind;
+    const char* read_as;
+    bytes colours;
+};
+
+TEST(PaletteImages, ReadsTheColoursOfEachKindInIndexOrder)
+{
+    const bytes four{1, 2, 3, 4, 5, 6, 7, 8, 9, 250, 251, 252};
+    const std::string tiff_last_ifd = "MM\0*"s + be32(8 + 24) + colour_map(true, 2, four, 256) + be16(3)
+        + be16(258) + be16(short_type) + be32(1) + be16(2) + be16(0) + be16(262) + be16(short_type) + be32(1)
+        + be16(3) + be16(0) + be16(320) + be16(short_type) + be32(12) + be32(8) + be32(0);
+    const read_case cases[] = {
+        {"little-endian TIFF of 1 bit, each byte widened as b * 257", palette_tiff(false, 1, dusk_colours),
+            palette_kind::tiff, "a palette TIFF", dusk_colours},
+        {"big-endian TIFF of 2 bits, each byte widened as b * 256", palette_tiff(true, 2, four, 256),
+            palette_kind::tiff, "a palette TIFF", four},
+        {"TIFF of 4 bits", palette_tiff(false, 4, four), palette_kind::tiff, "a palette TIFF",
+            padded(four, 4)},
+        {"big-endian TIFF of 8 bits", palette_tiff(true, 8, four), palette_kind::tiff, "a palette TIFF",
+            padded(four, 8)},
+        {"TIFF without BitsPerSample, which is then 1",
+            tiff(false, {{262, short_type, 1, 3}, {320, short_type, 6, data_at(2)}},
+                colour_map(false, 1, dusk_colours, 257)),
+            palette_kind::tiff, "a palette TIFF", dusk_colours},
+        {"TIFF whose BitsPerSample and photometric are LONGs",
+            tiff(false, {{258, long_type, 1, 1}, {262, long_type, 1, 3}, {320, short_type, 6, data_at(3)}},
+                colour_map(false, 1, dusk_colours, 257)),
+            palette_kind::tiff, "a palette TIFF", dusk_colours},
+        {"TIFF whose BitsPerSample of three samples is at an offset",
+            tiff(false,
+                {{258, short_type, 3, data_at(3)}, {262, short_type, 1, 3},
+                    {320, short_type, 6, data_at(3) + 6}},
+                le16(1) + le16(8) + le16(8) + colour_map(false, 1, dusk_colours, 257)),
+            palette_kind::tiff, "a palette TIFF", dusk_colours},
+        {"TIFF whose IFD comes after its ColorMap", tiff_last_ifd, palette_kind::tiff, "a palette TIFF",
+            four},
+        {"icon of 1 bit", ico(1, {dib(1, 0, bgr0(dusk), std::string(8, '\0'))}), palette_kind::ico,
+            "an ICO icon", dusk_colours},
+        {"icon of 4 bits, 2 colours in use", ico(1, {dib(4, 2, bgr0(dusk), std::string(16, '\0'))}),
+            palette_kind::ico, "an ICO icon", dusk_colours},
+        {"icon of 8 bits, all 256", ico(1, {dib(8, 0, repeated(bgr0(dusk), 128))}), palette_kind::ico,
+            "an ICO icon", as_bytes(repeated(dusk, 128))},
+        {"cursor of 1 bit", ico(2, {dib(1, 0, bgr0(dusk))}), palette_kind::ico, "a CUR cursor", dusk_colours},
+        {"icon whose first image is an indexed PNG", ico(1, {indexed_png(dusk)}), palette_kind::ico,
+            "an ICO icon", dusk_colours},
+        {"icon whose second image has more bits: only the first is read",
+            ico(1, {dib(1, 0, bgr0(dusk)), dib(32, 0, "", std::string(8, '\x7F'))}), palette_kind::ico,
+            "an ICO icon", dusk_colours},
+        {"XPM of #RRGGBB colours", xpm("2 1 2 1", {"a c #102030", "b c #405060"}, "\"ab\""),
+            palette_kind::xpm, "an XPM image", dusk_colours},
+        {"XPM on one line", "/* XPM */\nstatic char *x[] = {\"1 1 1 1\", \"a c #FF0000\", \"a\"};\n",
+            palette_kind::xpm, "an XPM image", {255, 0, 0}},
+        {"XPM of #RGB, #RRRGGGBBB and #RRRRGGGGBBBB colours, taking each digit d as d * 17 and else the high "
+         "byte",
+            xpm("3 1 3 1", {"a c #1aF", "b c #123456789", "c c #FFFF00008080"}), palette_kind::xpm,
+            "an XPM image", {0x11, 0xAA, 0xFF, 0x12, 0x45, 0x78, 0xFF, 0x00, 0x80}},
+        {"XPM whose colour strings give other keys before and after c",
+            xpm("2 1 2 1", {"a m black c #102030 s background", "b g4 #000 g gray50 c #405060"}),
+            palette_kind::xpm, "an XPM image", dusk_colours},
+        {"XPM of 2 characters a pixel, one of them blank", xpm("2 1 2 2", {"  c #102030", ".\\\" c #405060"}),
+            palette_kind::xpm, "an XPM image", dusk_colours},
+        {"XPM with CR LF, a BOM, and comments between its strings",
+            "\xEF\xBB\xBF/* XPM */\r\nstatic const char * const x[] = {\r\n\"1 1 2 1 0 0 XPMEXT\", // hot "
+            "spot\r\n"
+            "/* a */ \"a c #102030\" /* b */ , \"b c #405060\",\r\n\"a\"};\r\n",
+            palette_kind::xpm, "an XPM image", dusk_colours},
+        {"GIF whose first image has a local table, and a global one",
+            gif_screen(dusk) + gif_image(dusk + dusk) + ";", palette_kind::gif,
+            "a GIF's first local colour table", as_bytes(dusk + dusk)},
+        {"GIF whose first image has none, after extensions",
+            gif_screen(dusk) + gif_control + gif_comment + gif_image("") + gif_image(dusk + dusk) + ";",
+            palette_kind::gif, "a GIF's global colour table", dusk_colours},
+        {"GIF of a global table and no image", gif_screen(dusk) + gif_comment + ";", palette_kind::gif,
+            "a GIF's global colour table", dusk_colours},
+        {"GIF whose pixels after its first image's table are damaged, and not read",
+            gif_screen("") + gif_image(dusk, "\x02\xFF"), palette_kind::gif,
+            "a GIF's first local colour table", dusk_colours},
+        {"PNG whose pixels are damaged, and not read", indexed_png(dusk, "\xFF\xFF"), palette_kind::png,
+            "an indexed PNG", dusk_colours},
+        {"PNG that ends inside its pixels", indexed_png(dusk).substr(0, 8 + 25 + 18 + 10), palette_kind::png,
+            "an indexed PNG", dusk_colours},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(identify(c.content), c.kind) << c.what;
+        const palramp::palette_read r = read(c.content);
+        EXPECT_EQ(r.kind, c.kind) << c.what;
+        EXPECT_TRUE(r.ok) << c.what << ": " << r.error;
+        EXPECT_EQ(r.what, c.read_as) << c.what;
+        EXPECT_EQ(r.bytes, c.colours) << c.what;
+        EXPECT_TRUE(r.warnings.empty()) << c.what;
+        // Read as the kind it is, it reads the same.
+        const palramp::palette_read forced = read(c.content, c.kind);
+        EXPECT_TRUE(forced.ok) << c.what << ": " << forced.error;
+        EXPECT_EQ(forced.bytes, c.colours) << c.what;
+    }
+}
+
+struct refusal_case {
+    const char* what;
+    std::string content;
+    std::optional<palette_kind> forced;
+    palette_kind kind;
+    const char* found;
+    const char* says;
+};
+
+TEST(PaletteImages, RefusesImagesWithoutAPaletteAndDamageNamingWhatIsWrong)
+{
+    const auto photometric = [](unsigned p) {
+        return tiff(false, {{258, short_type, 1, 8}, {262, short_type, 1, p}}, "");
+    };
+    const std::string good_tiff = palette_tiff(false, 2, dusk_colours);
+    const std::string good_png = indexed_png(dusk);
+    std::string bad_crc = good_png;
+    bad_crc[bad_crc.find("PLTE") + 4] ^= 1;
+    const auto image = [](const char* what, std::string content, const char* says) {
+        return refusal_case{
+            what, std::move(content), std::nullopt, palette_kind::image, "a TIFF image", says};
+    };
+    const auto tiff_damage = [](const char* what, std::string content, const char* found, const char* says) {
+        return refusal_case{what, std::move(content), std::nullopt, palette_kind::tiff, found, says};
+    };
+    const auto icon
+        = [](const char* what, std::string content, const char* says, const char* found = "an ICO icon") {
+              return refusal_case{what, std::move(content), std::nullopt, palette_kind::ico, found, says};
+          };
+    const refusal_case cases[] = {
+        image("RGB TIFF", photometric(2), "a TIFF image holds no palette: save it as an indexed (8-bit) PNG"),
+        image("greyscale TIFF, black is zero", photometric(1), "a TIFF image holds no palette"),
+        image("CMYK TIFF", photometric(5), "a TIFF image holds no palette"),
+        image("BigTIFF", "II+\0\x08\0\0\0"s + std::string(8, '\0'), "a TIFF image holds no palette"),
+        // Its IFD past the head, where only the whole file shows what it is.
+        image("RGB TIFF whose IFD is after its pixels",
+            "II*\0"s + le32(8 + 5000) + std::string(5000, '\x7F') + le16(1) + le16(262) + le16(short_type)
+                + le32(1) + le32(2) + le32(0),
+            "a TIFF image holds no palette"),
+        {"RGB TIFF read as a TIFF", photometric(2), palette_kind::tiff, palette_kind::tiff, "a TIFF image",
+            "a TIFF image holds no palette"},
+        {"TIFF whose IFD is past its end", "II*\0"s + le32(500) + std::string(8, '\0'), palette_kind::tiff,
+            palette_kind::tiff, "a TIFF image",
+            "the first IFD is at byte 500, which is not between the header and"},
+        tiff_damage("TIFF whose IFD gives more entries than the file holds",
+            good_tiff.substr(0, 8) + le16(9) + good_tiff.substr(10, 30), "a TIFF image",
+            "the first IFD gives 9 entries, and the file ends after 2"),
+        tiff_damage("TIFF whose IFD has no entries", "II*\0"s + le32(8) + std::string(8, '\0'),
+            "a TIFF image", "the first IFD has no entries"),
+        tiff_damage("TIFF without a photometric", tiff(false, {{258, short_type, 1, 8}}, ""), "a TIFF image",
+            "the first IFD has no PhotometricInterpretation (tag 262)"),
+        tiff_damage("TIFF whose photometric is text", tiff(false, {{262, 2, 2, 3}}, ""), "a TIFF image",
+            "the PhotometricInterpretation (tag 262) has the type 2, not SHORT (3) or LONG (4)"),
+        tiff_damage("palette TIFF of 16 bits",
+            tiff(false, {{258, short_type, 1, 16}, {262, short_type, 1, 3}}, ""), "a palette TIFF",
+            "the BitsPerSample (tag 258) is 16: palramp reads palette TIFFs of 1 to 8 bits a pixel"),
+        tiff_damage("palette TIFF of 0 bits",
+            tiff(false, {{258, short_type, 1, 0}, {262, short_type, 1, 3}}, ""), "a palette TIFF",
+            "the BitsPerSample (tag 258) is 0"),
+        tiff_damage("palette TIFF whose BitsPerSample values are past its end",
+            tiff(false, {{258, short_type, 3, 4000}, {262, short_type, 1, 3}}, ""), "a palette TIFF",
+            "the BitsPerSample (tag 258)'s values are at byte 4000, past the end of the file"),
+        tiff_damage("palette TIFF without a ColorMap", tiff(false, {{262, short_type, 1, 3}}, ""),
+            "a palette TIFF", "the palette TIFF has no ColorMap (tag 320)"),
+        tiff_damage("palette TIFF whose ColorMap is LONGs",
+            tiff(false, {{262, short_type, 1, 3}, {320, long_type, 6, data_at(2)}}, std::string(24, '\0')),
+            "a palette TIFF", "the ColorMap (tag 320) has the type 4, not SHORT (3)"),
+        tiff_damage("palette TIFF of 2 bits whose ColorMap holds the values of 1",
+            tiff(false, {{258, short_type, 1, 2}, {262, short_type, 1, 3}, {320, short_type, 6, data_at(3)}},
+                colour_map(false, 1, dusk_colours, 257)),
+            "a palette TIFF",
+            "the ColorMap (tag 320) holds 6 values, not the 12 (3 * 2^2) that 2 bits a pixel give"),
+        tiff_damage("palette TIFF cut short inside its ColorMap", good_tiff.substr(0, good_tiff.size() - 1),
+            "a palette TIFF",
+            "the ColorMap (tag 320) of 24 bytes at byte 62 runs past the end of the file, 85 bytes"),
+        icon("icon of 32 bits a pixel", ico(1, {dib(32, 0, "", std::string(8, '\x7F'))}),
+            "the first image of the icon has 32 bits a pixel, and holds no palette"),
+        icon("cursor of 24 bits a pixel", ico(2, {dib(24, 0, "", std::string(8, '\x7F'))}),
+            "the first image of the cursor has 24 bits a pixel, and holds no palette", "a CUR cursor"),
+        icon("icon whose first image is a truecolour PNG", ico(1, {png(2, chunk("IEND", ""))}),
+            "the first image of the icon is a truecolour PNG, and holds no palette"),
+        icon("icon whose first image is a damaged PNG", ico(1, {bad_crc}),
+            "the first image of the icon, a PNG at byte 22: the CRC of the PLTE chunk is wrong: the file is "
+            "damaged"),
+        icon("icon whose table runs past its first image, into the second",
+            ico(1, {dib(8, 0, bgr0(dusk)), dib(32, 0, "", std::string(1100, '\x7F'))}),
+            "the first image of the icon ends inside its colour table of 256 colours"),
+        icon("icon of 4 bits and 17 colours in use", ico(1, {dib(4, 17, std::string(68, '\0'))}),
+            "the header of the first image of the icon gives 17 colours in use, more than the 16 that 4 "
+            "bits"),
+        icon("icon of 3 bits a pixel", ico(1, {dib(3, 0, std::string(32, '\0'))}),
+            "the header of the first image of the icon gives 3 bits a pixel, which a BMP does not have"),
+        icon("icon whose first image is neither a PNG nor a BMP", ico(1, {"GIF89a" + std::string(40, '\0')}),
+            "the header of the first image of the icon gives its size as 944130375 bytes, which no BMP "
+            "header has"),
+        icon("icon whose first image ends inside its header", ico(1, {dib(1, 0, "").substr(0, 20)}),
+            "the first image of the icon ends inside its header"),
+        {"a GIMP palette read as a TIFF", "GIMP Palette\n1 2 3\n", palette_kind::tiff, palette_kind::tiff,
+            "a TIFF image",
+            "not a TIFF: it does not start with II*\\0 or MM\\0* (by its content it is a GIMP palette)"},
+        {"a PNG read as an icon", good_png, palette_kind::ico, palette_kind::ico, "an ICO icon",
+            "not an icon or a cursor: it does not start with a directory of them whose first image is in the "
+            "file "
+            "(by its content it is a PNG image)"},
+        {"GIF that ends before its first image", gif_screen(dusk) + gif_control, std::nullopt,
+            palette_kind::gif, "a GIF image", "the GIF ends before its first image"},
+        {"GIF whose first image descriptor is cut short", gif_screen(dusk) + gif_image("").substr(0, 9),
+            std::nullopt, palette_kind::gif, "a GIF image", "the GIF ends inside its first image descriptor"},
+        {"GIF of a global table and a damaged block before its first image", gif_screen(dusk) + "\x99",
+            std::nullopt, palette_kind::gif, "a GIF image", "a block of the unknown type 0x99 at byte 19"},
+        {"GIF whose first image's table is cut short",
+            gif_screen(dusk) + gif_image(dusk + dusk).substr(0, 16), std::nullopt, palette_kind::gif,
+            "a GIF image", "the GIF ends inside its first local colour table of 4"},
+    };
+    for (const auto& c : cases) {
+        const palramp::palette_read r = read(c.content, c.forced);
+        EXPECT_EQ(r.kind, c.kind) << c.what;
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_TRUE(r.bytes.empty()) << c.what;
+        EXPECT_EQ(r.what, c.found) << c.what;
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
+        EXPECT_EQ(r.line, 0U) << c.what;
+        // identify() tells a file no longer than its head as the whole read does.
+        if (!c.forced && c.content.size() <= palramp::head_size) {
+            EXPECT_EQ(identify(c.content), c.kind) << c.what;
+        }
+    }
+}
+
+struct xpm_error_case {
+    const char* what;
+    std::string text;
+    std::size_t line;
+    const char* line_text;
+    const char* says;
+};
+
+TEST(PaletteImages, AnXpmThatCannotBeReadNamesTheLineAndWhatIsWrong)
+{
+    const xpm_error_case cases[] = {
+        {"a colour by name", xpm("2 1 2 1", {"a c #102030", "b c red"}), 6, "\"b c red\",",
+            "the colour \"red\" is a name, which needs a colour database to read: give it as #RRGGBB"},
+        {"a colour by a name of two words", xpm("1 1 1 1", {"a s sky c light blue"}), 5,
+            "\"a s sky c light blue\",", "the colour \"light blue\" is a name"},
+        {"a grey by name", xpm("1 1 1 1", {"a c gray50"}), 5, "\"a c gray50\",",
+            "the colour \"gray50\" is a name"},
+        {"only a monochrome key", xpm("1 1 1 1", {"a m black"}), 5, "\"a m black\",",
+            "the colour has no c key, only keys for monochrome, greyscale or symbolic displays (m, g4, g, "
+            "s)"},
+        {"only greyscale and symbolic keys", xpm("1 1 1 1", {"a g #808080 g4 #888 s fg"}), 5,
+            "\"a g #808080 g4 #888 s fg\",", "has no c key"},
+        {"a key without a colour", xpm("1 1 1 1", {"a c"}), 5, "\"a c\",",
+            "the key c has no colour after it"},
+        {"no key", xpm("1 1 1 1", {"a #102030"}), 5, "\"a #102030\",",
+            "expected a key (c, m, g4, g or s) and its colour after the pixel's characters, found "
+            "\"#102030\""},
+        {"a colour of five digits", xpm("1 1 1 1", {"a c #12345"}), 5, "\"a c #12345\",",
+            "expected the colour as #RGB, #RRGGBB or #RRRRGGGGBBBB, found \"#12345\""},
+        {"a colour string shorter than a pixel", xpm("1 1 1 3", {"ab"}), 5, "\"ab\",",
+            "expected a colour string of a pixel's 3 characters and its colour, found \"ab\""},
+        {"fewer colours than it gives",
+            "/* XPM */\nstatic char *x[] = {\n\"1 1 3 1\",\n\"a c #102030\",\n\"b c #405060\"\n};\n", 6, "};",
+            "the array ends after 2 of the 3 colours that line 3 gives"},
+        {"the file ends among its colours",
+            "/* XPM */\nstatic char *x[] = {\n\"1 1 3 1\",\n\"a c #102030\",\n", 4, "\"a c #102030\",",
+            "the XPM ends after 1 of the 3 colours that line 3 gives"},
+        {"a string without its closing quote", xpm("1 1 1 1", {"a c #102030\n"}), 5, "\"a c #102030",
+            "the string has no closing double quote after 0 of the 1 colours that line 4 gives"},
+        {"values that are not numbers", xpm("1 1 x 1", {"a c #102030"}), 4, "\"1 1 x 1\",",
+            "expected width, height, colours and characters a pixel as four numbers, found \"1 1 x 1\""},
+        {"values of three numbers", xpm("1 1 1", {"a c #102030"}), 4, "\"1 1 1\",", "as four numbers"},
+        {"a pixel of no characters", xpm("1 1 1 0", {"c #102030"}), 4, "\"1 1 1 0\",",
+            "a pixel of 0 characters"},
+        {"something other than a string", "/* XPM */\nstatic char *x[] = {\n\"1 1 1 1\",\nred,\n};\n", 4,
+            "red,", "expected a string in double quotes after 0 of the 1 colours"},
+        {"no array", "/* XPM */\nnothing else\n", 2, "nothing else",
+            "expected the XPM's array of strings, opened by {"},
+        {"no values", "/* XPM */\nstatic char *x[] = {\n};\n", 3, "};",
+            "the array ends where the string of width, height, colours and characters a pixel was due"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(identify(c.text), palette_kind::xpm) << c.what;
+        const palramp::palette_read r = read(c.text);
+        EXPECT_EQ(r.kind, palette_kind::xpm) << c.what;
+        EXPECT_EQ(r.what, "an XPM image") << c.what;
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_TRUE(r.bytes.empty()) << c.what;
+        EXPECT_EQ(r.line, c.line) << c.what << ": " << r.error;
+        EXPECT_EQ(r.line_text, c.line_text) << c.what;
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
+    }
+    const palramp::palette_read forced = read("#102030\n", palette_kind::xpm);
+    EXPECT_EQ(forced.line, 1U);
+    EXPECT_EQ(forced.error,
+        "expected /* XPM */ at the start of the first line, found \"#102030\" (by its content it is a hex "
+        "list)");
+}
+
+// None is no colour: it is left out, and said to be, with the line it is on.
+TEST(PaletteImages, AnXpmColourNoneIsLeftOutAndWarnedOf)
+{
+    const struct {
+        std::string text;
+        bytes colours;
+        const char* warning;
+    } cases[] = {
+        {xpm("2 1 3 1", {"  c None", "a c #102030", "b c #405060"}), dusk_colours,
+            "the colour on line 5 is None, no colour at all: it is left out, and each colour after it comes "
+            "one index "
+            "earlier"},
+        {xpm("2 1 4 1", {"a c #102030", "  s mask c none", "b c #405060", "c c NONE"}), dusk_colours,
+            "2 colours are None, no colour at all, the first on line 6: they are left out, and the colours "
+            "after them "
+            "come earlier"},
+        {xpm("1 1 1 1", {"  c None"}), {}, "the colour on line 5 is None"},
+    };
+    for (const auto& c : cases) {
+        const palramp::palette_read r = read(c.text);
+        EXPECT_TRUE(r.ok) << c.text << ": " << r.error;
+        EXPECT_EQ(r.bytes, c.colours) << c.text;
+        ASSERT_EQ(r.warnings.size(), 1U) << c.text;
+        EXPECT_NE(r.warnings[0].find(c.warning), std::string::npos) << r.warnings[0];
+    }
+}
+
+TEST(PaletteImages, KindNamesAreTheFormatsACommandTakes)
+{
+    for (const char* name : {"tiff", "ico", "xpm"}) {
+        const auto kind = palramp::kind_of_name(name);
+        ASSERT_TRUE(kind) << name;
+        EXPECT_STREQ(palramp::kind_name(*kind), name);
+    }
+}
+
+std::uint64_t needed(
+    std::string_view start, std::uint64_t size, std::optional<palette_kind> forced = std::nullopt)
+{
+    return palramp::bytes_needed(exact_copy(start), size, forced);
+}
+
+// As palramp-import reads a file: the head, then as much more as the reader
+// says it needs, until it has that much.
+std::uint64_t needed_from_head(const std::string& file, std::optional<palette_kind> forced = std::nullopt)
+{
+    std::uint64_t have = 0;
+    for (;;) {
+        const std::uint64_t n = needed(std::string_view(file).substr(0, have), file.size(), forced);
+        if (n <= have) {
+            return n;
+        }
+        have = n;
+    }
+}
+
+struct needed_case {
+    const char* what;
+    std::string file;
+    std::optional<palette_kind> forced;
+    std::uint64_t needed; // 0: the whole file
+};
+
+// A file reads the same in part as whole, from the part bytes_needed() says.
+TEST(PaletteImages, AFileIsReadNoFurtherThanItsTableButReadsTheSameAsWhole)
+{
+    const std::string pixels(20000, '\x55');
+    const std::string big_png = indexed_png(dusk, pixels);
+    const std::string idat = big_png.substr(0, big_png.find("IDAT") + 4);
+    const std::string big_text
+        = png(3, chunk("zTXt", std::string(9000, 'z')) + chunk("PLTE", dusk) + chunk("IDAT", pixels));
+    const std::string gif_local
+        = gif_screen(dusk) + gif_control + gif_comment + gif_image(dusk + dusk, pixels);
+    const std::string gif_global = gif_screen(dusk) + gif_control + gif_image("", pixels);
+    const std::string bmp = bmp_file(8, 0, repeated(bgr0(dusk), 128), pixels);
+    const std::string first_icon = dib(4, 2, bgr0(dusk), std::string(16, '\0'));
+    const std::string icon = ico(1, {first_icon, dib(32, 0, "", pixels)});
+    const needed_case cases[] = {
+        {"an indexed PNG: up to the type of its IDAT", big_png, std::nullopt, idat.size()},
+        {"an indexed PNG read as a PNG", big_png, palette_kind::png, idat.size()},
+        {"an indexed PNG whose table is past the head", big_text, std::nullopt, big_text.find("IDAT") + 4},
+        {"an indexed PNG without IDAT or IEND: all of it",
+            png(3, chunk("PLTE", dusk) + chunk("tEXt", pixels)), std::nullopt, 0},
+        {"an indexed PNG whose IDAT runs past its end", big_png.substr(0, 8000), std::nullopt, idat.size()},
+        {"a PNG that ends inside a chunk before its pixels", big_text.substr(0, 5000), std::nullopt, 0},
+        {"a PNG read as raw bytes: all of it", big_png, palette_kind::raw, 0},
+        {"a PNG read as a GIF: all of it", big_png, palette_kind::gif, 0},
+        {"a truecolour PNG: all of it", png(2, chunk("IDAT", pixels)), std::nullopt, 0},
+        {"a GIF: up to its first image's own table", gif_local, std::nullopt,
+            gif_local.size() - pixels.size()},
+        {"a GIF whose first image has no table: up to its descriptor", gif_global, std::nullopt,
+            gif_global.size() - pixels.size()},
+        {"a GIF whose extension runs past its end",
+            gif_screen(dusk) + "\x21\xFE\xFF" + pixels.substr(0, 200) + pixels, std::nullopt, 0},
+        {"a BMP: up to the end of its table", bmp, std::nullopt, bmp.size() - pixels.size()},
+        {"a BMP of 2 colours in use: up to their end", bmp_file(8, 2, bgr0(dusk), pixels), std::nullopt,
+            14 + 40 + 8},
+        {"an icon: its directory and its first image", icon, std::nullopt, 6 + 2 * 16 + first_icon.size()},
+        {"a palette TIFF: all of it", palette_tiff(false, 2, dusk_colours) + pixels, std::nullopt, 0},
+        {"an XPM: all of it", xpm("1 1 1 1", {"a c #102030"}, "\"" + pixels + "\""), std::nullopt, 0},
+        {"raw bytes: all of them", "\x01" + pixels, std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_GT(c.file.size(), palramp::head_size) << c.what;
+        const std::uint64_t n = needed_from_head(c.file, c.forced);
+        EXPECT_EQ(n, c.needed != 0 ? c.needed : c.file.size()) << c.what;
+        const palramp::palette_read whole = read(c.file, c.forced);
+        const palramp::palette_read part = read(std::string_view(c.file).substr(0, n), c.forced);
+        EXPECT_EQ(part.kind, whole.kind) << c.what;
+        EXPECT_EQ(part.ok, whole.ok) << c.what;
+        EXPECT_EQ(part.what, whole.what) << c.what;
+        EXPECT_EQ(part.bytes, whole.bytes) << c.what;
+        EXPECT_EQ(part.error, whole.error) << c.what;
+    }
+}
+
+TEST(PaletteImages, TheHeadComesFirst)
+{
+    const std::string big_png = indexed_png(dusk, std::string(20000, '\x55'));
+    EXPECT_EQ(needed("", big_png.size()), palramp::head_size);
+    EXPECT_EQ(needed(std::string_view(big_png).substr(0, 100), big_png.size()), palramp::head_size);
+    EXPECT_EQ(needed("", 10), 10U);
+    EXPECT_EQ(needed(std::string_view(big_png).substr(0, 10), 10), 10U) << "a file as short as its start";
+}
+
+} // namespace
