@@ -139,8 +139,8 @@ std::optional<found> jasc_kind(std::string_view head, std::uint64_t size);
 // XPM images, told by their first comment.
 std::optional<found> xpm_kind(std::string_view head, std::uint64_t size);
 
-// The text files told by their start that hold no palette: XPM, SVG and
-// other XML, and PNM, whose header is text.
+// The text files told by their start that hold no palette: SVG and other
+// XML, and PNM, whose header is text.
 std::optional<found> text_image_kind(std::string_view head, std::uint64_t size);
 
 // For text with no magic word: lines, hex, or text when it fits neither;
