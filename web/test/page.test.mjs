@@ -601,9 +601,10 @@ function aco(rgb16) {
     ...rgb16.map((c, i) => Buffer.concat([colour(c), be32(3), utf16be(`c${i}`)]))]);
 }
 
-function sprite(rgb) {
+// A sprite whose palette chunk gives these colours of a palette of `size`.
+function sprite(rgb, size = rgb.length) {
   const entries = rgb.map(([r, g, b]) => Buffer.from([0, 0, r, g, b, 255]));
-  const data = Buffer.concat([le32(rgb.length), le32(0), le32(rgb.length - 1), Buffer.alloc(8), ...entries]);
+  const data = Buffer.concat([le32(size), le32(0), le32(rgb.length - 1), Buffer.alloc(8), ...entries]);
   const chunk = Buffer.concat([le32(data.length + 6), le16(0x2019), data]);
   const frame = Buffer.concat([le32(16 + chunk.length), le16(0xf1fa), le16(1), le16(100), Buffer.alloc(2), le32(1),
     chunk]);
@@ -649,6 +650,14 @@ test('swatch and sprite files, UTF-16 text and files of other kinds are read or 
     assert.ok(m.startsWith(`${name}: read as ${what}: ${plural(inUse.length / 3, 'colour')}`), m);
     await assertShows(name, Buffer.from(inUse));
   }
+
+  // Entries that no chunk gives are black, and the page says so as palramp-import warns of it.
+  const path = await choose('gaps.aseprite', sprite(colours, 5));
+  const tool = spawnSync(env('PALRAMP_IMPORT'), ['-o', join(work, 'imported.raw'), path], { encoding: 'utf8' });
+  const said = tool.stderr.match(/warning: (.*)\n/);
+  assert.ok(said, tool.stderr);
+  assert.ok((await warning()).startsWith(`In gaps.aseprite, ${said[1]}.`), await warning());
+  await assertShows('gaps.aseprite', Buffer.concat([colourBytes, Buffer.alloc(6)]));
 });
 
 test('a palette saved as k << 3 is named, and offered corrected to the fields drawn', async () => {
