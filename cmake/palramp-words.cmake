@@ -81,7 +81,7 @@ function(palramp_words)
   endif()
   # The kinds that palramp-import reads, as FORMAT takes them; a test checks
   # them against the ones that palramp-import lists.
-  set(formats AUTO raw gimp jasc hex lines table riff png gif bmp)
+  set(formats AUTO raw gimp jasc hex lines table riff png gif bmp palette-image)
   if("FORMAT" IN_LIST arg_KEYWORDS_MISSING_VALUES
       OR (DEFINED arg_FORMAT AND NOT arg_FORMAT IN_LIST formats))
     string(JOIN ", " kinds ${formats})

@@ -36,7 +36,7 @@ struct kind_names {
 };
 
 // In the order of palette_kind.
-constexpr std::array<kind_names, 12> names{{
+constexpr std::array<kind_names, 13> names{{
     {"raw", "raw bytes"},
     {"gimp", "a GIMP palette"},
     {"jasc", "a JASC palette"},
@@ -47,6 +47,7 @@ constexpr std::array<kind_names, 12> names{{
     {"bmp", "a BMP image"},
     {"lines", "lines of R G B values"},
     {"riff", "a RIFF palette"},
+    {"palette-image", "a palette image"},
     {"text", "text"},
     {"image", "an image"},
 }};
@@ -83,7 +84,7 @@ palette_read raw(std::string_view file)
     return r;
 }
 
-palette_read read_as(palette_kind kind, std::string_view file)
+palette_read read_as(palette_kind kind, std::string_view file, pixel_colours from)
 {
     switch (kind) {
     case palette_kind::raw:
@@ -98,6 +99,8 @@ palette_read read_as(palette_kind kind, std::string_view file)
         return reading::read_bmp(file);
     case palette_kind::riff:
         return reading::read_riff(file);
+    case palette_kind::palette_image:
+        return reading::read_palette_image(file, from);
     case palette_kind::gimp:
     case palette_kind::jasc:
     case palette_kind::hex:
@@ -193,7 +196,7 @@ void scale_6_bit(unsigned char* bytes, std::size_t size)
     }
 }
 
-palette_read read_palette(std::string_view file, std::optional<palette_kind> forced)
+palette_read read_palette(std::string_view file, std::optional<palette_kind> forced, pixel_colours from)
 {
     found f = detect(file, file.size());
     if (!forced) {
@@ -204,9 +207,9 @@ palette_read read_palette(std::string_view file, std::optional<palette_kind> for
             r.error = std::move(f.error);
             return r;
         }
-        return read_as(f.kind, file);
+        return read_as(f.kind, file, from);
     }
-    palette_read r = read_as(*forced, file);
+    palette_read r = read_as(*forced, file, from);
     r.kind = *forced;
     const std::string content = f.what.empty() ? kind_what(f.kind) : f.what;
     if (!r.ok && f.kind != *forced && content != r.what) {

@@ -21,18 +21,19 @@ namespace palramp {
 // What a file is. Text is read as one of its layouts only when it truly is
 // one; a file that is not text, and no other kind here, is raw bytes.
 enum class palette_kind {
-    raw,   // three bytes a colour, as palramp reads them
-    gimp,  // "GIMP Palette", then R G B name lines
-    jasc,  // "JASC-PAL", "0100", a count, then R G B lines
-    hex,   // (#)RRGGBB, 0xRRGGBB, (0x)AARRGGBB or #RRGGBBAA lines, ; comments, maybe a count first
-    table, // 772 bytes: 256 records and a trailer of a count and a transparent index
-    png,   // an indexed PNG: its PLTE chunk
-    gif,   // a GIF: its global colour table, else its first image's
-    bmp,   // a BMP of 1, 2, 4 or 8 bits a pixel: its colour table
-    lines, // R G B lines, maybe a running index first and a name after, after a few lines of title
-    riff,  // "RIFF", "PAL ", a data chunk of R G B flag entries
-    text,  // text that fits none of the layouts above: never read as colours
-    image, // an image or other file that holds no palette: what names it
+    raw,           // three bytes a colour, as palramp reads them
+    gimp,          // "GIMP Palette", then R G B name lines
+    jasc,          // "JASC-PAL", "0100", a count, then R G B lines
+    hex,           // (#)RRGGBB, 0xRRGGBB, (0x)AARRGGBB or #RRGGBBAA lines, ; comments, maybe a count first
+    table,         // 772 bytes: 256 records and a trailer of a count and a transparent index
+    png,           // an indexed PNG: its PLTE chunk
+    gif,           // a GIF: its global colour table, else its first image's
+    bmp,           // a BMP of 1, 2, 4 or 8 bits a pixel: its colour table
+    lines,         // R G B lines, maybe a running index first and a name after, after a few lines of title
+    riff,          // "RIFF", "PAL ", a data chunk of R G B flag entries
+    palette_image, // a truecolour or grey PNG, or a BMP of 16, 24 or 32 bits: its pixels' cells
+    text,          // text that fits none of the layouts above: never read as colours
+    image,         // an image or other file that holds no palette: what names it
 };
 
 // How much of the start of a file identify() needs. It holds the whole of a
@@ -58,9 +59,9 @@ palette_kind identify(std::string_view head, std::uint64_t size);
 bool raw_whatever_follows(std::string_view head, std::uint64_t size);
 
 // The kinds that a file can be read as, as --format and FORMAT name them.
-inline constexpr std::array<palette_kind, 10> readable_kinds{palette_kind::raw, palette_kind::gimp,
+inline constexpr std::array<palette_kind, 11> readable_kinds{palette_kind::raw, palette_kind::gimp,
     palette_kind::jasc, palette_kind::hex, palette_kind::lines, palette_kind::table, palette_kind::riff,
-    palette_kind::png, palette_kind::gif, palette_kind::bmp};
+    palette_kind::png, palette_kind::gif, palette_kind::bmp, palette_kind::palette_image};
 
 // A short lower-case name for scripts: "raw", "gimp", "png", "text", "image"
 // and so on.
@@ -107,14 +108,37 @@ struct palette_read {
     std::size_t line = 0;             // for text, the line that error is about: 1 for the first, else 0
     std::string line_text;            // that line as found (trimmed, shortened, printable)
     std::string error;                // why no colours were read, when not ok; it quotes what it found
+    bool distinct_readable = false;   // an image that is no palette image, whose distinct colours can be read
 };
+
+// Which colours of an image's pixels are read: a palette image's cells, or
+// every distinct colour of any image, in order of first appearance. Only
+// images without a colour table have them; any other file is read the same
+// either way.
+enum class pixel_colours { cells, distinct };
+
+// The most pixels an image may have to be read: 128 MiB of them decoded.
+inline constexpr std::uint64_t most_pixels = std::uint64_t{1} << 25U;
 
 // The colours of a whole file, as the kind its content shows, or as `forced`,
 // which is then the kind reported, and whose error is reported when the file
 // is not one (never another kind's reading). Raw bytes are all the file's, as
 // they are: a colour cut short is left for palramp to complete.
 // An image without a palette, and text that fits no layout, are never ok.
-palette_read read_palette(std::string_view file, std::optional<palette_kind> forced = std::nullopt);
+palette_read read_palette(std::string_view file, std::optional<palette_kind> forced = std::nullopt,
+    pixel_colours from = pixel_colours::cells);
+
+// Whether read_palette() decodes the pixels of PNGs without a colour table
+// (with libpng). Where it does not, it refuses them as palette images, and a
+// caller with a decoder of its own, such as the page, hands their pixels to
+// read_pixels().
+bool reads_png_pixels();
+
+// The colours of width x height pixels of RGBA8, row after row from the top,
+// decoded from an image that read_palette() calls `what` ("a truecolour
+// PNG"), read as palette_kind::palette_image.
+palette_read read_pixels(const unsigned char* rgba, std::size_t width, std::size_t height,
+    const std::string& what, pixel_colours from);
 
 } // namespace palramp
 
