@@ -1,9 +1,9 @@
 # Build-time half of palramp_words(): runs PALRAMP on the palette INPUT and
 # writes its words and a final newline to OUTPUT. With IMPORT, palramp-import
 # first reads INPUT as FORMAT (a kind, or AUTO) into the raw bytes palramp
-# reads.
+# reads, with the options in CHOICES (comma-separated, such as --distinct).
 #
-#   cmake -DPALRAMP=<palramp> [-DIMPORT=<palramp-import> -DFORMAT=<kind>|AUTO]
+#   cmake -DPALRAMP=<palramp> [-DIMPORT=<palramp-import> -DFORMAT=<kind>|AUTO [-DCHOICES=<options>]]
 #         -DINPUT=<palette> -DOUTPUT=<file> -P palramp-words-run.cmake
 
 # palramp reads only palramp.raw in its working directory, so every output
@@ -19,7 +19,8 @@ if(DEFINED IMPORT)
   endif()
   # Its warnings reach the build's log; its message on a palette that it
   # cannot read is the reason the build stops.
-  execute_process(COMMAND "${IMPORT}" ${format} -o "${dir}/palramp.raw" "${INPUT}" RESULT_VARIABLE status)
+  string(REPLACE "," ";" choices "${CHOICES}")
+  execute_process(COMMAND "${IMPORT}" ${format} ${choices} -o "${dir}/palramp.raw" "${INPUT}" RESULT_VARIABLE status)
   if(NOT status STREQUAL "0")
     file(REMOVE_RECURSE "${dir}")
     file(REMOVE "${OUTPUT}")

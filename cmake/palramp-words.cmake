@@ -1,4 +1,5 @@
-# palramp_words(OUTPUT <file> INPUT <palette> [FORMAT <kind>|AUTO])
+# palramp_words(OUTPUT <file> INPUT <palette> [FORMAT <kind>|AUTO]
+#               [FIX_SHIFTED | SCALE_6_BIT] [DISTINCT])
 #
 # Adds a custom command that converts the palette file <palette> (any name
 # without a ";"; relative to the current source directory) into <file>
@@ -12,6 +13,12 @@
 # as that kind (any that its --format takes: `formats` in palramp_words()
 # below), or as the kind its content shows (AUTO), and a palette it cannot
 # read fails the build with its message.
+#
+# FIX_SHIFTED, SCALE_6_BIT and DISTINCT each give palramp-import its option
+# of that name (--fix-shifted, --scale-6-bit, --distinct): colours saved as
+# k << 3 made k << 3 | 7, 6-bit colours scaled to 8 bits, an image without
+# a colour table read as its distinct colours rather than its cells. Without
+# FORMAT, palramp-import then reads the palette as raw bytes.
 #
 # The palramp that runs is, in this order: PALRAMP_EXECUTABLE if set; in a
 # cross build that includes palramp's source, one built for this machine
@@ -71,8 +78,8 @@ function(_palramp_words_tool tool command_var depends_var)
 endfunction()
 
 function(palramp_words)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "OUTPUT;INPUT;FORMAT" "")
-  set(usage "palramp_words(OUTPUT <file> INPUT <palette> [FORMAT <kind>|AUTO])")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "FIX_SHIFTED;SCALE_6_BIT;DISTINCT" "OUTPUT;INPUT;FORMAT" "")
+  set(usage "palramp_words(OUTPUT <file> INPUT <palette> [FORMAT <kind>|AUTO] [FIX_SHIFTED | SCALE_6_BIT] [DISTINCT])")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "palramp_words: unknown arguments ${arg_UNPARSED_ARGUMENTS}; usage: ${usage}")
   endif()
@@ -81,11 +88,28 @@ function(palramp_words)
   endif()
   # The kinds that palramp-import reads, as FORMAT takes them; a test checks
   # them against the ones that palramp-import lists.
-  set(formats AUTO raw gimp jasc hex lines table riff png gif bmp tiff ico xpm ase aco aseprite pcx tga iff)
+  set(formats AUTO raw gimp jasc hex lines table riff png gif bmp tiff ico xpm ase aco aseprite pcx tga iff
+    palette-image)
   if("FORMAT" IN_LIST arg_KEYWORDS_MISSING_VALUES
       OR (DEFINED arg_FORMAT AND NOT arg_FORMAT IN_LIST formats))
     string(JOIN ", " kinds ${formats})
     message(FATAL_ERROR "palramp_words: FORMAT is '${arg_FORMAT}'; give one of ${kinds}")
+  endif()
+  if(arg_FIX_SHIFTED AND arg_SCALE_6_BIT)
+    message(FATAL_ERROR "palramp_words: FIX_SHIFTED and SCALE_6_BIT cannot be given together")
+  endif()
+  # Each of palramp-import's choices, which then reads the palette; without
+  # FORMAT, as raw bytes.
+  set(choices)
+  foreach(choice FIX_SHIFTED SCALE_6_BIT DISTINCT)
+    if(arg_${choice})
+      string(TOLOWER "--${choice}" option)
+      string(REPLACE "_" "-" option "${option}")
+      list(APPEND choices "${option}")
+    endif()
+  endforeach()
+  if(choices AND NOT DEFINED arg_FORMAT)
+    set(arg_FORMAT raw)
   endif()
   get_filename_component(input "${arg_INPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   get_filename_component(output "${arg_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
@@ -103,7 +127,9 @@ function(palramp_words)
   if(DEFINED arg_FORMAT)
     _palramp_words_tool(palramp-import import import_depends)
     list(APPEND depends ${import_depends})
-    set(import_args "-DIMPORT=${import}" "-DFORMAT=${arg_FORMAT}")
+    # Commas, since CMake would split the list at its semicolons.
+    string(JOIN "," choices ${choices})
+    set(import_args "-DIMPORT=${import}" "-DFORMAT=${arg_FORMAT}" "-DCHOICES=${choices}")
     set(comment "Reading ${arg_INPUT} with palramp-import and converting it with palramp")
   endif()
   set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/palramp-words-run.cmake")

@@ -3,6 +3,12 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++)
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+# libpng, which Debian packages for no MinGW, where packaging/mingw-libpng.sh
+# puts it.
+get_filename_component(palramp_mingw_deps "${CMAKE_CURRENT_LIST_DIR}/../build-deps/x86_64-w64-mingw32" ABSOLUTE)
+if(EXISTS "${palramp_mingw_deps}/include/png.h")
+  list(APPEND CMAKE_FIND_ROOT_PATH "${palramp_mingw_deps}")
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -6,7 +6,8 @@
 // read does; a file must read the same from the part of it that
 // bytes_needed() asks for as whole; and the colours it reads, written out
 // again in each text format, must be read back the same and told as that
-// format.
+// format. The same bytes, as the pixels of an image, must be read by the
+// cell finder as its contract says.
 
 #include <algorithm>
 #include <cstddef>
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cells.hpp"
 #include "palette.hpp"
 #include "reading.hpp"
 
@@ -174,6 +176,61 @@ void check_written_back(const std::vector<unsigned char>& read)
     }
 }
 
+// Whether pixels a and b are the same colour: both fully transparent, or
+// alike in all four bytes.
+bool alike(const unsigned char* a, const unsigned char* b)
+{
+    return (a[3] == 0 && b[3] == 0) || std::memcmp(a, b, 4) == 0;
+}
+
+// Whether every cell of side `side` is one colour.
+bool tiles(const unsigned char* rgba, std::size_t width, std::size_t height, std::size_t side)
+{
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            if (!alike(rgba + (y * width + x) * 4, rgba + (y / side * side * width + x / side * side) * 4)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The input as RGBA pixels, after a byte that gives the width: what the cell
+// finder takes for a palette image must be one, of the largest cell that
+// tiles it, and the distinct colours must be every colour once.
+void check_cells(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0) {
+        return;
+    }
+    const std::size_t width = data[0] % 16U + 1;
+    const std::size_t height = (size - 1) / 4 / width;
+    const unsigned char* rgba = data + 1;
+    const palramp::cell_grid g = palramp::find_cells(rgba, width, height);
+    if (g.found) {
+        const std::size_t side = g.cell;
+        check(
+            side >= 1 && width % side == 0 && height % side == 0 && (side > 1 || width == 1 || height == 1));
+        check(g.cells + g.empty == width / side * (height / side) && g.bytes.size() == 3 * g.cells);
+        check(tiles(rgba, width, height, side));
+        for (std::size_t larger = 2 * side; larger <= std::min(width, height); larger += side) {
+            check(width % larger != 0 || height % larger != 0 || !tiles(rgba, width, height, larger));
+        }
+    }
+    const std::vector<unsigned char> distinct = palramp::distinct_colours(rgba, width, height);
+    std::vector<std::uint32_t> seen;
+    for (std::size_t i = 0; i < distinct.size(); i += 3) {
+        seen.push_back(
+            std::uint32_t{distinct[i]} << 16U | std::uint32_t{distinct[i + 1]} << 8U | distinct[i + 2]);
+    }
+    std::sort(seen.begin(), seen.end());
+    check(std::adjacent_find(seen.begin(), seen.end()) == seen.end() && seen.size() <= width * height);
+    if (g.found) {
+        check(seen.size() * 2 > g.cells);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -206,6 +263,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(found.bytes.size() >= size && found.bytes.size() < size + 3
             && std::string_view(reinterpret_cast<const char*>(found.bytes.data()), size) == in);
     }
+
+    // An image without a colour table read as its distinct colours; any
+    // other file read as it is without the choice.
+    const palramp::palette_read distinct
+        = palramp::read_palette(in, std::nullopt, palramp::pixel_colours::distinct);
+    check_read(distinct, in);
+    check(distinct.kind == found.kind);
+    if (found.kind != palette_kind::palette_image) {
+        check(distinct.ok == found.ok && distinct.bytes == found.bytes && distinct.error == found.error);
+    } else {
+        check(!found.distinct_readable || distinct.ok);
+    }
+    check_cells(data, size);
 
     // Every kind, those that cannot be read included.
     for (auto k = static_cast<int>(palette_kind::raw); k <= static_cast<int>(palette_kind::image); ++k) {

@@ -224,6 +224,8 @@ for t in "${targets[@]}"; do
 done
 
 echo "dist: Windows zip"
+# Debian has no libpng for MinGW: one built from its source package.
+"$src/packaging/mingw-libpng.sh" >"$work/mingw-libpng.log" 2>&1 || { cat "$work/mingw-libpng.log"; exit 1; }
 configure windows windows
 name=palramp-$version-windows-x86_64
 mkdir -p "$work/stage/$name"

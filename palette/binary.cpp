@@ -40,6 +40,13 @@ palette_read image(std::string what)
     return refusal(palette_kind::image, std::move(what), std::move(error));
 }
 
+palette_read without_table(palette_kind kind, std::string what)
+{
+    std::string error
+        = what + " holds no colour table: its colours are in its pixels, read as a palette image";
+    return refusal(kind, std::move(what), std::move(error));
+}
+
 found as_found(const palette_read& r)
 {
     return {r.kind, r.what, r.error};

@@ -57,6 +57,10 @@ palette_read image(std::string what);
 
 found as_found(const palette_read& r);
 
+// An image of a kind that has a colour table, of a sort that has none: its
+// colours, if any, are its pixels', read as a palette image.
+palette_read without_table(palette_kind kind, std::string what);
+
 // The colours of a table of entries of `size` bytes, whose red, green and
 // blue are at these offsets in an entry.
 palette_read colours(palette_kind kind, std::string what, std::string_view table, std::size_t size,

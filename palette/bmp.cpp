@@ -51,6 +51,8 @@ std::size_t dib_bits_offset(std::uint32_t info)
     return info == os2_header ? os2_bits_at : dib_bits_at;
 }
 
+constexpr const char* truecolour_bmp = "a truecolour BMP";
+
 // The BMPs of more bits a pixel, or none, which hold no colour table.
 std::optional<std::string> bmp_without_palette(std::string_view head, std::uint32_t info)
 {
@@ -60,7 +62,7 @@ std::optional<std::string> bmp_without_palette(std::string_view head, std::uint3
     }
     const unsigned bits = little_endian16(head, at);
     if (bits == 16 || bits == 24 || bits == 32) {
-        return "a truecolour BMP";
+        return truecolour_bmp;
     }
     constexpr unsigned jpeg = 4;
     constexpr unsigned png = 5;
@@ -151,6 +153,9 @@ std::optional<found> bmp_kind(std::string_view head, std::uint64_t size)
 {
     if (const auto info = bmp_info_size(head)) {
         if (const auto what = bmp_without_palette(head, *info)) {
+            if (*what == truecolour_bmp) {
+                return found{palette_kind::palette_image, *what, ""};
+            }
             return as_found(image(*what));
         }
         return found{palette_kind::bmp, "", ""};
@@ -174,7 +179,7 @@ palette_read read_bmp(std::string_view file)
     }
     // Told as identify() tells it, from the bits alone.
     if (const auto what = bmp_without_palette(file, *info)) {
-        return image(*what);
+        return *what == truecolour_bmp ? without_table(palette_kind::bmp, *what) : image(*what);
     }
     return read_dib(
         file, bmp_file_header, {palette_kind::bmp, "", "the BMP", "the header", little_endian32(file, 10)});
@@ -237,6 +242,197 @@ std::uint64_t bmp_needed(std::string_view start)
     const std::size_t count = bmp_count(start, bmp_file_header, *info, bits,
         {palette_kind::bmp, "", "", "", little_endian32(start, 10)}, error);
     return table_at + count * bmp_entry_size(*info);
+}
+
+namespace {
+
+constexpr std::uint32_t bi_rgb = 0;
+constexpr std::uint32_t bi_bitfields = 3;
+constexpr std::uint32_t bi_alphabitfields = 6;
+constexpr std::size_t masks_at
+    = bmp_file_header + with_colours_used; // after a 40-byte header, or in a larger one
+constexpr std::size_t alpha_mask_in = 56;  // the headers that hold an alpha mask after the three others
+constexpr std::uint32_t os2_2_header = 64; // whose compression field means other things
+
+// A field of a pixel given by its mask, as 8 bits: a narrower field's bits
+// repeated (5-bit k is k << 3 | k >> 2), a wider one's top 8.
+class field {
+public:
+    // The field of a mask that is one run of set bits within `bits`, or none.
+    static std::optional<field> of_mask(std::uint32_t mask, unsigned bits)
+    {
+        field f;
+        f.mask_ = mask;
+        if (mask == 0) {
+            return f;
+        }
+        if (bits < 32 && (mask >> bits) != 0) {
+            return std::nullopt;
+        }
+        for (; (mask & 1U) == 0; mask >>= 1U) {
+            ++f.shift_;
+        }
+        for (; (mask & 1U) != 0; mask >>= 1U) {
+            ++f.bits_;
+        }
+        if (mask != 0) {
+            return std::nullopt;
+        }
+        return f;
+    }
+
+    [[nodiscard]] unsigned of(std::uint32_t pixel) const
+    {
+        if (bits_ == 0) {
+            return 0;
+        }
+        const std::uint32_t v = (pixel & mask_) >> shift_;
+        if (bits_ >= 8) {
+            return v >> (bits_ - 8);
+        }
+        std::uint32_t out = 0;
+        unsigned filled = 0;
+        for (; filled < 8; filled += bits_) {
+            out = out << bits_ | v;
+        }
+        return out >> (filled - 8);
+    }
+
+private:
+    std::uint32_t mask_ = 0;
+    unsigned shift_ = 0;
+    unsigned bits_ = 0;
+};
+
+std::int32_t signed32(std::uint32_t v)
+{
+    return v > 0x7FFFFFFFU ? -static_cast<std::int32_t>(~v) - 1 : static_cast<std::int32_t>(v);
+}
+
+// Where a BMP's pixels are and how each is laid out.
+struct pixel_layout {
+    unsigned bits = 0;
+    std::uint64_t width = 0;
+    std::uint64_t rows = 0;
+    bool top_down = false; // a negative height
+    std::array<field, 4> fields{};
+};
+
+// The size of the image, checked before its pixels are allocated.
+std::string bmp_size(std::string_view file, std::uint32_t info, const std::string& what, pixel_layout& l)
+{
+    std::int64_t height = 0;
+    if (info == os2_header) {
+        l.width = little_endian16(file, bmp_file_header + 4);
+        height = little_endian16(file, bmp_file_header + 6);
+    } else {
+        l.width = static_cast<std::uint64_t>(std::max<std::int64_t>(0, signed32(little_endian32(file, 18))));
+        height = signed32(little_endian32(file, 22));
+    }
+    l.top_down = height < 0;
+    l.rows = static_cast<std::uint64_t>(l.top_down ? -height : height);
+    if (l.width == 0 || l.rows == 0) {
+        return "the BMP has no pixels: its header gives " + std::to_string(l.width) + " x "
+            + std::to_string(l.rows);
+    }
+    return too_many_pixels(what, l.width, l.rows).value_or("");
+}
+
+// The masks of red, green, blue and alpha: the header's bit fields, or
+// those of uncompressed pixels.
+std::string bmp_fields(std::string_view file, std::uint32_t info, pixel_layout& l)
+{
+    const std::uint32_t compression = info >= with_colours_used && info != os2_2_header
+        ? little_endian32(file, bmp_compression_at)
+        : bi_rgb;
+    std::array<std::uint32_t, 4> masks{};
+    if (compression == bi_rgb) {
+        masks = l.bits == 16 ? std::array<std::uint32_t, 4>{0x7C00U, 0x03E0U, 0x001FU, 0}
+                             : std::array<std::uint32_t, 4>{0xFF0000U, 0xFF00U, 0xFFU, 0};
+    } else if ((compression == bi_bitfields || compression == bi_alphabitfields) && l.bits != 24) {
+        const std::size_t count = compression == bi_alphabitfields || info >= alpha_mask_in ? 4 : 3;
+        if (file.size() < masks_at + 4 * count) {
+            return "the BMP ends inside its colour masks";
+        }
+        for (std::size_t c = 0; c < count; ++c) {
+            masks.at(c) = little_endian32(file, masks_at + 4 * c);
+        }
+    } else {
+        return "the header gives the compression " + std::to_string(compression) + " for "
+            + std::to_string(l.bits)
+            + " bits a pixel, which only uncompressed pixels and bit fields have here";
+    }
+    for (std::size_t c = 0; c < masks.size(); ++c) {
+        const auto f = field::of_mask(masks.at(c), l.bits);
+        if (!f) {
+            return "the header's colour mask " + hex_number(masks.at(c), 8) + " is no run of bits within "
+                + std::to_string(l.bits) + " bits";
+        }
+        l.fields.at(c) = *f;
+    }
+    return {};
+}
+
+// The rows, each padded to 4 bytes, from the bottom unless top_down. No
+// alpha mask, or one that every pixel leaves 0, as writers that fill the
+// header but not the alpha do: the pixels are opaque.
+void bmp_rows(std::string_view file, std::size_t at, const pixel_layout& l, image_pixels& px)
+{
+    const std::size_t stride = (l.bits * px.width + 31) / 32 * 4;
+    const std::size_t bytes = l.bits / 8;
+    px.rgba.resize(px.width * px.height * 4);
+    bool any_alpha = false;
+    for (std::size_t y = 0; y < px.height; ++y) {
+        const std::size_t from = at + stride * (l.top_down ? y : px.height - 1 - y);
+        unsigned char* out = &px.rgba[y * px.width * 4];
+        for (std::size_t x = 0; x < px.width; ++x, out += 4) {
+            std::uint32_t pixel = 0;
+            for (std::size_t b = bytes; b-- > 0;) {
+                pixel = pixel << 8U | byte_at(file, from + x * bytes + b);
+            }
+            for (std::size_t c = 0; c < 4; ++c) {
+                out[c] = static_cast<unsigned char>(l.fields.at(c).of(pixel));
+            }
+            any_alpha = any_alpha || out[3] != 0;
+        }
+    }
+    if (!any_alpha) {
+        for (std::size_t i = 3; i < px.rgba.size(); i += 4) {
+            px.rgba[i] = most_byte;
+        }
+    }
+}
+
+} // namespace
+
+image_pixels bmp_pixels(std::string_view file, const std::string& what)
+{
+    image_pixels px;
+    const auto info = bmp_info_size(file);
+    if (!info || file.size() < bmp_file_header + *info || file.size() < bmp_file_header + dib_bits_offset(*info) + 2) {
+        px.error = "the BMP ends inside its header";
+        return px;
+    }
+    pixel_layout l;
+    l.bits = little_endian16(file, bmp_file_header + dib_bits_offset(*info));
+    px.error = bmp_size(file, *info, what, l);
+    if (px.error.empty()) {
+        px.error = bmp_fields(file, *info, l);
+    }
+    if (!px.error.empty()) {
+        return px;
+    }
+    const std::uint64_t stride = (l.bits * l.width + 31) / 32 * 4;
+    const std::uint32_t pixels_at = little_endian32(file, 10);
+    if (pixels_at > file.size() || (file.size() - pixels_at) / stride < l.rows) {
+        px.error = "the BMP ends inside its pixels, which need " + std::to_string(pixels_at + stride * l.rows)
+            + " bytes from its start, and it has " + std::to_string(file.size());
+        return px;
+    }
+    px.width = static_cast<std::size_t>(l.width);
+    px.height = static_cast<std::size_t>(l.rows);
+    bmp_rows(file, pixels_at, l, px);
+    return px;
 }
 
 } // namespace palramp::reading

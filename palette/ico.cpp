@@ -74,6 +74,12 @@ palette_read read_ico(std::string_view file)
         return read_dib(file.substr(0, std::size_t{i->at} + i->size), i->at,
             {palette_kind::ico, what, name, "the header of " + name, std::nullopt});
     }
+    // A truecolour or grey PNG's colours are in its pixels, which an icon's
+    // reading does not decode.
+    if (const std::optional<found> f = png_kind(image, image.size());
+        f && f->kind == palette_kind::palette_image) {
+        return refusal(palette_kind::ico, what, name + " is " + f->what + ", and holds no palette");
+    }
     palette_read r = read_png(image);
     if (r.ok) {
         r.kind = palette_kind::ico;

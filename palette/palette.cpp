@@ -17,6 +17,7 @@ using reading::kind_what;
 using start_test = std::optional<found> (*)(std::string_view head, std::uint64_t size);
 using whole_reading = palette_read (*)(std::string_view file);
 using text_parse = reading::parsed_palette (*)(std::string_view text);
+using pixel_reading = palette_read (*)(std::string_view file, pixel_colours from);
 
 palette_read raw(std::string_view file);
 
@@ -33,12 +34,13 @@ std::optional<found> no_palette_kind(std::string_view head, std::uint64_t size)
 }
 
 struct kind_row {
-    palette_kind kind;
-    const char* name;   // for scripts, and --format
-    const char* what;   // in a message, when the file says no more
-    start_test test;    // how a file's start shows the kind; none for those told by their lines
-    whole_reading read; // how a whole file is read, if it is binary
-    text_parse parse;   // how it is read, if it is text
+    palette_kind kind = palette_kind::raw;
+    const char* name = nullptr;     // for scripts, and --format
+    const char* what = nullptr;     // in a message, when the file says no more
+    start_test test = nullptr;      // how a file's start shows the kind; none for those told by their lines
+    whole_reading read = nullptr;   // how a whole file is read, if it is binary
+    text_parse parse = nullptr;     // how it is read, if it is text
+    pixel_reading pixels = nullptr; // how it is read, if its colours are its pixels'
 };
 
 // Every kind, in the order that a file's start is tried as each: binary
@@ -46,7 +48,7 @@ struct kind_row {
 // palette among them; then the text with a magic word; then the colour
 // table, whose trailer no text has either. The text told only by its lines
 // comes after those, and raw bytes are what is left.
-constexpr std::array<kind_row, 21> kinds{{
+constexpr std::array<kind_row, 22> kinds{{
     {palette_kind::png, "png", "a PNG image", reading::png_kind, reading::read_png, nullptr},
     {palette_kind::gif, "gif", "a GIF image", reading::gif_kind, reading::read_gif, nullptr},
     {palette_kind::bmp, "bmp", "a BMP image", reading::bmp_kind, reading::read_bmp, nullptr},
@@ -72,6 +74,9 @@ constexpr std::array<kind_row, 21> kinds{{
     {palette_kind::hex, "hex", "a hex list", nullptr, nullptr, reading::parse_hex},
     {palette_kind::text, "text", "text", nullptr, nullptr, reading::no_layout},
     {palette_kind::raw, "raw", "raw bytes", nullptr, raw, nullptr},
+    // Told by the PNG and BMP tests, from their colour types and bits.
+    {palette_kind::palette_image, "palette-image", "a palette image", nullptr, nullptr, nullptr,
+        reading::read_palette_image},
 }};
 
 constexpr bool each_kind_once()
@@ -112,8 +117,9 @@ found detect(std::string_view head, std::uint64_t size)
         // A size past the head's tells a test that the head is not the whole.
         size = whole ? head.size() : std::uint64_t{head.size()} + 1;
     }
-    const auto tried
-        = [&](start_test test) -> std::optional<found> { return test ? test(head, size) : std::nullopt; };
+    const auto tried = [&](start_test test) -> std::optional<found> {
+        return test != nullptr ? test(head, size) : std::nullopt;
+    };
     if (utf8) {
         for (const start_test test : text_start_tests) {
             if (auto f = tried(test)) {
@@ -156,13 +162,16 @@ palette_read raw(std::string_view file)
     return r;
 }
 
-palette_read read_as(palette_kind kind, std::string_view file)
+palette_read read_as(palette_kind kind, std::string_view file, pixel_colours from)
 {
     const kind_row& row = row_of(kind);
-    if (row.read) {
+    if (row.read != nullptr) {
         return row.read(file);
     }
-    if (row.parse) {
+    if (row.pixels != nullptr) {
+        return row.pixels(file, from);
+    }
+    if (row.parse != nullptr) {
         return from_text(kind, file);
     }
     palette_read r;
@@ -181,7 +190,7 @@ const char* reading::kind_what(palette_kind kind)
 
 reading::parsed_palette reading::parse_text(palette_kind kind, std::string_view text)
 {
-    if (const text_parse parse = row_of(kind).parse) {
+    if (const text_parse parse = row_of(kind).parse; parse != nullptr) {
         return parse(reading::without_bom(text));
     }
     reading::parsed_palette p;
@@ -240,7 +249,7 @@ void scale_6_bit(unsigned char* bytes, std::size_t size)
     }
 }
 
-palette_read read_palette(std::string_view file, std::optional<palette_kind> forced)
+palette_read read_palette(std::string_view file, std::optional<palette_kind> forced, pixel_colours from)
 {
     found f = detect(file, file.size());
     // Each text kind reads UTF-16 text as UTF-8; raw bytes are the file's own.
@@ -256,9 +265,9 @@ palette_read read_palette(std::string_view file, std::optional<palette_kind> for
             r.error = std::move(f.error);
             return r;
         }
-        return read_as(f.kind, content_for(f.kind));
+        return read_as(f.kind, content_for(f.kind), from);
     }
-    palette_read r = read_as(*forced, content_for(*forced));
+    palette_read r = read_as(*forced, content_for(*forced), from);
     r.kind = *forced;
     const std::string content = f.what.empty() ? kind_what(f.kind) : f.what;
     if (!r.ok && f.kind != *forced && content != r.what) {

@@ -37,11 +37,12 @@ enum class palette_kind {
     ase,      // Adobe Swatch Exchange: "ASEF", colour entries in groups
     aco,      // Photoshop swatches: version 1, maybe version 2 with names
     aseprite, // an Aseprite sprite: its first frame's palette
-    pcx,   // a PCX of 1 to 4 bits a pixel: its header's table; of 8 bits in one plane: the table at its end
-    tga,   // a colour-mapped TGA: its colour map
-    iff,   // an IFF ILBM or PBM: its CMAP chunk
-    text,  // text that fits none of the layouts above: never read as colours
-    image, // an image or other file that holds no palette: what names it
+    pcx, // a PCX of 1 to 4 bits a pixel: its header's table; of 8 bits in one plane: the table at its end
+    tga, // a colour-mapped TGA: its colour map
+    iff, // an IFF ILBM or PBM: its CMAP chunk
+    palette_image, // a truecolour or grey PNG, or a BMP of 16, 24 or 32 bits: its pixels' cells
+    text,          // text that fits none of the layouts above: never read as colours
+    image,         // an image or other file that holds no palette: what names it
 };
 
 // How much of the start of a file identify() needs. It holds the whole of a
@@ -67,11 +68,11 @@ palette_kind identify(std::string_view head, std::uint64_t size);
 bool raw_whatever_follows(std::string_view head, std::uint64_t size);
 
 // The kinds that a file can be read as, as --format and FORMAT name them.
-inline constexpr std::array<palette_kind, 19> readable_kinds{palette_kind::raw, palette_kind::gimp,
+inline constexpr std::array<palette_kind, 20> readable_kinds{palette_kind::raw, palette_kind::gimp,
     palette_kind::jasc, palette_kind::hex, palette_kind::lines, palette_kind::table, palette_kind::riff,
     palette_kind::png, palette_kind::gif, palette_kind::bmp, palette_kind::tiff, palette_kind::ico,
     palette_kind::xpm, palette_kind::ase, palette_kind::aco, palette_kind::aseprite, palette_kind::pcx,
-    palette_kind::tga, palette_kind::iff};
+    palette_kind::tga, palette_kind::iff, palette_kind::palette_image};
 
 // A short lower-case name for scripts: "raw", "gimp", "png", "text", "image"
 // and so on.
@@ -121,14 +122,37 @@ struct palette_read {
     // When ok, what the colours leave out of the file, such as an XPM's
     // colour None: a sentence each, without a full stop.
     std::vector<std::string> warnings;
+    bool distinct_readable = false; // an image that is no palette image, whose distinct colours can be read
 };
+
+// Which colours of an image's pixels are read: a palette image's cells, or
+// every distinct colour of any image, in order of first appearance. Only
+// images without a colour table have them; any other file is read the same
+// either way.
+enum class pixel_colours { cells, distinct };
+
+// The most pixels an image may have to be read: 128 MiB of them decoded.
+inline constexpr std::uint64_t most_pixels = std::uint64_t{1} << 25U;
 
 // The colours of a whole file, as the kind its content shows, or as `forced`,
 // which is then the kind reported, and whose error is reported when the file
 // is not one (never another kind's reading). Raw bytes are all the file's, as
 // they are: a colour cut short is left for palramp to complete.
 // An image without a palette, and text that fits no layout, are never ok.
-palette_read read_palette(std::string_view file, std::optional<palette_kind> forced = std::nullopt);
+palette_read read_palette(std::string_view file, std::optional<palette_kind> forced = std::nullopt,
+    pixel_colours from = pixel_colours::cells);
+
+// Whether read_palette() decodes the pixels of PNGs without a colour table
+// (with libpng). Where it does not, it refuses them as palette images, and a
+// caller with a decoder of its own, such as the page, hands their pixels to
+// read_pixels().
+bool reads_png_pixels();
+
+// The colours of width x height pixels of RGBA8, row after row from the top,
+// decoded from an image that read_palette() calls `what` ("a truecolour
+// PNG"), read as palette_kind::palette_image.
+palette_read read_pixels(const unsigned char* rgba, std::size_t width, std::size_t height,
+    const std::string& what, pixel_colours from);
 
 // How many of the first bytes of a file of `size` bytes, read as `forced` or
 // as its content shows, read_palette() needs to read it as it reads the whole

@@ -1,5 +1,5 @@
-// Indexed PNGs: the PLTE chunk, every chunk up to the pixels checked, and
-// the PNGs of the colour types that hold no palette.
+// Indexed PNGs: the PLTE chunk, every chunk up to the pixels checked; and
+// the PNGs of the colour types that hold no palette but their pixels.
 
 #include <algorithm>
 #include <array>
@@ -168,7 +168,7 @@ std::optional<found> png_kind(std::string_view head, std::uint64_t size)
         png_chunk ihdr;
         if (take_ihdr(head, at, ihdr).empty()) {
             if (const auto what = png_without_palette(byte_at(ihdr.data, ihdr_colour_type_at))) {
-                return as_found(image(*what));
+                return found{palette_kind::palette_image, *what, ""};
             }
         }
         return found{palette_kind::png, "", ""};
@@ -196,7 +196,7 @@ palette_read read_png(std::string_view file)
     const unsigned colour_type = byte_at(chunk.data, ihdr_colour_type_at);
     const unsigned depth = byte_at(chunk.data, ihdr_depth_at);
     if (const auto what = png_without_palette(colour_type)) {
-        return image(*what);
+        return without_table(palette_kind::png, *what);
     }
     if (colour_type != png_indexed) {
         return refusal(palette_kind::png,

@@ -187,6 +187,32 @@ std::uint64_t gif_needed(std::string_view start);
 std::uint64_t bmp_needed(std::string_view start);
 std::uint64_t ico_needed(std::string_view start);
 
+// A truecolour or grey PNG, or a BMP of 16, 24 or 32 bits, read from its
+// pixels; any other file refused.
+palette_read read_palette_image(std::string_view file, pixel_colours from);
+
+// An image's pixels, decoded as RGBA8, or why they could not be.
+struct image_pixels {
+    std::size_t width = 0;
+    std::size_t height = 0;
+    std::vector<unsigned char> rgba;
+    std::string error;
+};
+
+// Why an image of what (of width x height pixels) is too large to decode, or
+// nothing: checked before its pixels are allocated.
+std::optional<std::string> too_many_pixels(
+    const std::string& what, std::uint64_t width, std::uint64_t height);
+
+// The pixels of a PNG of colour type 0, 2, 4 or 6 that png_kind() has told
+// as a palette image, called `what` ("a truecolour PNG"): samples of 16 bits
+// as their high byte, a tRNS colour as transparent, and no colour
+// management, whatever gAMA, sRGB or iCCP say. Only where reads_png_pixels().
+image_pixels png_pixels(std::string_view file, const std::string& what);
+
+// The pixels of a BMP of 16, 24 or 32 bits, uncompressed or in bit fields.
+image_pixels bmp_pixels(std::string_view file, const std::string& what);
+
 parsed_palette parse_gimp(std::string_view text);
 parsed_palette parse_jasc(std::string_view text);
 parsed_palette parse_hex(std::string_view text);

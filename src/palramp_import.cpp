@@ -61,6 +61,7 @@ struct command {
     std::optional<palramp::palette_kind> format;
     bool fix_shifted = false;
     bool scale_6_bit = false;
+    bool distinct = false;
     bool verbose = false;
     std::optional<int> done; // the exit status, when the command line alone decided it
 };
@@ -133,12 +134,16 @@ int help()
                     "a colour (red, green, blue): the palramp.raw that palramp reads.\n"
                     "With FILE -, read standard input.\n"
                     "\n"
-                    "The kind of palette is told from the file's content, never its name.\n"
+                    "The kind of palette is told from the file's content, never its name. A PNG\n"
+                    "or BMP without a colour table is read as a palette image: a grid of square\n"
+                    "cells of one colour each, read left to right, top to bottom.\n"
                     "\n"
                     "  -o, --output=FILE   write to FILE, replaced only once all of it is written\n"
                     "  -f, --format=KIND   read FILE as KIND: %s\n"
                     "      --fix-shifted   turn colours saved as k << 3 into k << 3 | 7\n"
                     "      --scale-6-bit   scale 6-bit colours (0 to 63) to 8 bits: k << 2 | k >> 4\n"
+                    "      --distinct      read a truecolour or grey image as its distinct colours,\n"
+                    "                      in order of first appearance, not as a palette image\n"
                     "  -v, --verbose       tell what FILE was read as, and how many colours it has\n"
                     "      --help          show this help and exit\n"
                     "      --version       show the version and exit\n"
@@ -205,6 +210,7 @@ std::optional<int> long_option(command& c, int argc, char** argv, int& i)
     }
     bool* flag = name == "--fix-shifted" ? &c.fix_shifted
         : name == "--scale-6-bit"        ? &c.scale_6_bit
+        : name == "--distinct"           ? &c.distinct
         : name == "--verbose"            ? &c.verbose
                                          : nullptr;
     if (flag == nullptr && name != "--help" && name != "--version") {
@@ -460,8 +466,26 @@ bool read_input(const command& c, input& in)
 
 int not_a_palette(const command& c, const palramp::palette_read& palette)
 {
-    say(input_name(c) + (palette.line != 0 ? ":" + std::to_string(palette.line) : "") + ": " + palette.error);
+    say(input_name(c) + (palette.line != 0 ? ":" + std::to_string(palette.line) : "") + ": " + palette.error
+        + (palette.distinct_readable ? "; --distinct takes its distinct colours" : ""));
     return status_failed;
+}
+
+// --distinct reads only images without a colour table; any other file is
+// read as it is without it.
+void distinct_unused(const command& c, const palramp::palette_read& palette)
+{
+    if (!c.distinct || palette.kind == palramp::palette_kind::palette_image) {
+        return;
+    }
+    const bool indexed = palette.kind == palramp::palette_kind::png
+        || palette.kind == palramp::palette_kind::gif || palette.kind == palramp::palette_kind::bmp;
+    const char* of = palette.kind == palramp::palette_kind::png ? "an indexed PNG"
+        : palette.kind == palramp::palette_kind::gif            ? "a GIF"
+                                                                : "an indexed BMP";
+    warn(c,
+        indexed ? std::string(of) + "'s colours are its table, in index order; --distinct changes nothing"
+                : palette.what + " is no image: --distinct changes nothing");
 }
 
 // Whether -o names the file being read, by any name, which its colours would
@@ -805,7 +829,8 @@ int import(int argc, char** argv)
     if (!read_input(c, in)) {
         return status_failed;
     }
-    palramp::palette_read palette = palramp::read_palette({in.content.data(), in.content.size()}, c.format);
+    palramp::palette_read palette = palramp::read_palette({in.content.data(), in.content.size()}, c.format,
+        c.distinct ? palramp::pixel_colours::distinct : palramp::pixel_colours::cells);
     if (!palette.ok) {
         return not_a_palette(c, palette);
     }
@@ -824,6 +849,7 @@ int import(int argc, char** argv)
     for (const std::string& w : palette.warnings) {
         warn(c, w);
     }
+    distinct_unused(c, palette);
     correct(c, palette.bytes);
     if (!write_output(c, palette.bytes)) {
         return status_failed;

@@ -62,6 +62,51 @@ XPM = (b"/* XPM */\nstatic char *sunset[] = {\n\"2 2 4 1\",\n\"  c None\",\n\"o 
        b"\"b c #0c22C8\",\n\"k c #000\",\n\"ob\",\n\"k \"};\n")
 
 
+# Whether this palramp-import was built with libpng, to read the pixels of
+# PNGs without a colour table.
+PNG_PIXELS = os.environ.get("PALRAMP_PNG_PIXELS", "1") == "1"
+
+
+def cells(colours, columns, side):
+    """Rows of (r, g, b, a) pixels: the colours as cells of side pixels,
+    columns to a row; past the last colour, transparent."""
+    rows = -(-len(colours) // columns)
+    pick = lambda x, y: (colours[y // side * columns + x // side] if y // side * columns + x // side < len(colours)
+                         else (0, 0, 0, 0))
+    return [[pick(x, y) for x in range(columns * side)] for y in range(rows * side)]
+
+
+def png(pixels, colour_type=6, depth=8, chunks=b""):
+    """A PNG of these rows of (r, g, b, a) pixels: RGBA or RGB (grey and grey
+    with alpha from red), 8 or 16 bits; a 16-bit sample's low byte is junk
+    that must be dropped."""
+    take = {0: (0,), 2: (0, 1, 2), 4: (0, 3), 6: (0, 1, 2, 3)}[colour_type]
+    def sample(v):
+        return bytes([v, 0xA5]) if depth == 16 else bytes([v])
+    raw = b"".join(b"\0" + b"".join(sample(p[c]) for p in row for c in take) for row in pixels)
+    header = struct.pack(">IIBBBBB", len(pixels[0]), len(pixels), depth, colour_type, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + chunks + png_chunk(b"IDAT", zlib.compress(raw))
+            + png_chunk(b"IEND", b""))
+
+
+def bmp24(pixels):
+    """A 24-bit BMP of these rows, bottom-up, each row padded to 4 bytes."""
+    width, height = len(pixels[0]), len(pixels)
+    stride = (3 * width + 3) // 4 * 4
+    data = b"".join((b"".join(bytes([p[2], p[1], p[0]]) for p in row)).ljust(stride, b"\0") for row in reversed(pixels))
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 54 + len(data), 0, 0, 54) + info + data
+
+
+DUSK = [(255, 94, 0, 255), (12, 34, 200, 255), (0, 0, 0, 255), (128, 255, 64, 255)]
+DUSK_BYTES = bytes(v for c in DUSK for v in c[:3])
+DUSK_PNG = png(cells(DUSK, 2, 8), 2)
+# 4 x 4 pixels of 4 colours, some of them transparent: no cells larger than a pixel.
+PICTURE = [[DUSK[(x * 3 + y) % 4] if (x + y) % 4 else (9, 9, 9, 0) for x in range(4)] for y in range(4)]
+PICTURE_BYTES = b"".join(bytes(p[:3]) for p in dict.fromkeys(p for row in PICTURE for p in row if p[3]))
+PICTURE_PNG = png(PICTURE)
+
+
 def scaled(data):
     return bytes(k << 2 | k >> 4 for k in data)
 
@@ -302,6 +347,39 @@ def cases(version, shell_writes_read_only):
         Case("text that fits no layout", ["notes.txt"], {"notes.txt": b"Colours for the title screen\nsky, sea\n"},
              err=[r'^palramp-import: notes\.txt:\d+: .*text.*\n$'], status=1),
         Case("an indexed PNG", ["title.png"], {"title.png": INDEXED_PNG}, out=b"\x80\x40\xff\x00\x00\x00"),
+        # Images without a colour table: their cells, or their distinct colours.
+        *([Case("a truecolour PNG of cells", ["-v", "dusk.png"], {"dusk.png": DUSK_PNG}, out=DUSK_BYTES,
+                err=[r"^palramp-import: dusk\.png: read as a palette image: 4 cells of 8 x 8 pixels: 4 colours, "
+                     r"written to standard output\n$"]),
+           Case("a 16-bit PNG with gAMA, sRGB and iCCP: the samples' high bytes", ["cells.png"],
+                {"cells.png": png(cells(DUSK, 4, 2), 6, 16, png_chunk(b"gAMA", struct.pack(">I", 100000))
+                                  + png_chunk(b"sRGB", b"\0") + png_chunk(b"iCCP", b"p\0\0" + zlib.compress(bytes(200))))},
+                out=DUSK_BYTES),
+           Case("a picture is no palette image, and --distinct is named", ["photo.png"], {"photo.png": PICTURE_PNG},
+                err=[rf"^palramp-import: photo\.png: a truecolour PNG with alpha of 4 x 4 pixels with {len(PICTURE_BYTES) // 3} colours is no "
+                     r"palette image \(a grid of one-colour squares\); --distinct takes its distinct colours\n$"],
+                status=1),
+           Case("--distinct: a picture's colours in order of first appearance", ["-v", "--distinct", "photo.png"],
+                {"photo.png": PICTURE_PNG}, out=PICTURE_BYTES,
+                err=[r"^palramp-import: photo\.png: read as the distinct colours of a truecolour PNG with alpha of "
+                     rf"4 x 4 pixels: {len(PICTURE_BYTES) // 3} colours, written to standard output\n$"])]
+          if PNG_PIXELS else
+          [Case("a truecolour PNG, without libpng", ["dusk.png"], {"dusk.png": DUSK_PNG},
+                err=[r"^palramp-import: dusk\.png: this build cannot read the pixels of a truecolour PNG: it has no "
+                     r"PNG decoder \(libpng\)\n$"], status=1)]),
+        Case("a 24-bit BMP of cells", ["dusk.bmp"], {"dusk.bmp": bmp24(cells(DUSK, 2, 4))}, out=DUSK_BYTES),
+        Case("--distinct on a BMP", ["--distinct", "photo.bmp"], {"photo.bmp": bmp24(PICTURE)},
+             out=b"".join(bytes(p[:3]) for p in dict.fromkeys(p[:3] for row in PICTURE for p in row))),
+        Case("--distinct leaves an indexed PNG's table as it is", ["--distinct", "title.png"],
+             {"title.png": INDEXED_PNG}, out=b"\x80\x40\xff\x00\x00\x00",
+             err=[r"^palramp-import: title\.png: warning: an indexed PNG's colours are its table, in index order; "
+                  r"--distinct changes nothing\n$"]),
+        Case("--distinct leaves a GIMP palette as it is", ["--distinct", "sunset.gpl"], {"sunset.gpl": SUNSET},
+             out=SUNSET_BYTES,
+             err=[r"^palramp-import: sunset\.gpl: warning: a GIMP palette is no image: --distinct changes nothing\n$"]),
+        Case("--format=palette-image on text", ["--format=palette-image", "sunset.gpl"], {"sunset.gpl": SUNSET},
+             err=[r"^palramp-import: sunset\.gpl: a palette image is a truecolour or grey PNG, or a BMP of 16, 24 or "
+                  r"32 bits, and this file is neither \(by its content it is a GIMP palette\)\n$"], status=1),
         Case("a missing file", ["nope.gpl"], err=[r"^palramp-import: nope\.gpl: .+\n$"], status=1),
         Case("a directory", ["adir"], dirs=["adir"], err=[r"^palramp-import: adir: .+\n$"], status=1),
         # The command line.

@@ -243,8 +243,8 @@ TEST(Palette, TellsEachKindFromItsContent)
         {"colours that start with BM and a size, then colours", "BM" + le32(1078) + "\1\2\3\4",
             palette_kind::raw},
         {"indexed PNG", indexed_png("\1\2\3"), palette_kind::png},
-        {"truecolour PNG", png(ihdr(2) + chunk("IEND", "")), palette_kind::image},
-        {"greyscale PNG", png(ihdr(0) + chunk("IEND", "")), palette_kind::image},
+        {"truecolour PNG", png(ihdr(2) + chunk("IEND", "")), palette_kind::palette_image},
+        {"greyscale PNG", png(ihdr(0) + chunk("IEND", "")), palette_kind::palette_image},
         {"PNG whose IHDR is damaged", png(ihdr(2).replace(10, 1, "\x07") + chunk("IEND", "")),
             palette_kind::png},
         {"GIF87a", "GIF87a\x10\0"s, palette_kind::gif},
@@ -254,8 +254,8 @@ TEST(Palette, TellsEachKindFromItsContent)
         {"BMP", bmp(40), palette_kind::bmp},
         {"BMP, OS/2 header", bmp(12), palette_kind::bmp},
         {"8-bit BMP", bmp_file(8, 1, "\1\2\3\0"s), palette_kind::bmp},
-        {"24-bit BMP", bmp_file(24, 0, ""), palette_kind::image},
-        {"16-bit BMP", bmp_file(16, 0, ""), palette_kind::image},
+        {"24-bit BMP", bmp_file(24, 0, ""), palette_kind::palette_image},
+        {"16-bit BMP", bmp_file(16, 0, ""), palette_kind::palette_image},
         {"BMP, OS/2 header of 16 bytes", bmp(16), palette_kind::bmp},
         {"colours that start with BM", bmp(41), palette_kind::raw},
         {"RIFF palette", riff("\1\2\3\0"s, 1), palette_kind::riff},
@@ -701,14 +701,17 @@ TEST(Palette, RefusesImagesWithoutAPaletteAndDamagedFiles)
     bad_crc[bad_crc.find("PLTE") + 4] ^= 1;
     std::string bad_text_crc = good_png;
     bad_text_crc[bad_text_crc.find("dusk")] ^= 1;
+    const char* png_damage
+        = palramp::reads_png_pixels() ? "that libpng cannot decode" : "cannot read the pixels";
     const std::string gif_ok = gif_screen(dusk) + gif_image("") + ";";
     const refusal_case cases[] = {
-        {"truecolour PNG", png(ihdr(2) + chunk("IEND", "")), palette_kind::image, "a truecolour PNG",
-            "a truecolour PNG holds no palette: save it as an indexed (8-bit) PNG, or export its palette"},
-        {"greyscale PNG with alpha", png(ihdr(4) + chunk("IEND", "")), palette_kind::image,
-            "a greyscale PNG with alpha", "holds no palette"},
-        {"truecolour PNG with alpha", png(ihdr(6) + chunk("IEND", "")), palette_kind::image,
-            "a truecolour PNG with alpha", "holds no palette"},
+        // Read from their pixels, which these lack.
+        {"truecolour PNG", png(ihdr(2) + chunk("IEND", "")), palette_kind::palette_image, "a truecolour PNG",
+            png_damage},
+        {"greyscale PNG with alpha", png(ihdr(4) + chunk("IEND", "")), palette_kind::palette_image,
+            "a greyscale PNG with alpha", png_damage},
+        {"truecolour PNG with alpha", png(ihdr(6) + chunk("IEND", "")), palette_kind::palette_image,
+            "a truecolour PNG with alpha", png_damage},
         {"JPEG", "\xFF\xD8\xFF\xE0\0\x10JFIF\0"s, palette_kind::image, "a JPEG image",
             "a JPEG image holds no palette"},
         {"WebP", "RIFF" + le32(4) + "WEBPVP8 ", palette_kind::image, "a WebP image", "holds no palette"},
@@ -726,8 +729,9 @@ TEST(Palette, RefusesImagesWithoutAPaletteAndDamagedFiles)
         {"XML", "<?xml version=\"1.0\"?>\n<swatches/>\n", palette_kind::image, "an XML file",
             "an XML file holds no palette that palramp reads"},
         {"PGM", "P5 1 1 255\n\x80", palette_kind::image, "a PGM image", "holds no palette"},
-        {"24-bit BMP", bmp_file(24, 0, ""), palette_kind::image, "a truecolour BMP",
-            "a truecolour BMP holds no palette"},
+        {"24-bit BMP without its pixels", bmp_file(24, 0, "").substr(0, 54), palette_kind::palette_image,
+            "a truecolour BMP",
+            "the BMP ends inside its pixels, which need 58 bytes from its start, and it has 54"},
         {"PNG, bad CRC", bad_crc, palette_kind::png, "an indexed PNG",
             "the CRC of the PLTE chunk is wrong: the file is damaged"},
         {"PNG, bad IHDR CRC", png(ihdr(3).replace(10, 1, "\x02") + chunk("PLTE", dusk)), palette_kind::png,
@@ -1054,7 +1058,7 @@ TEST(Palette, AForcedKindIsReadAsThatKindOrFails)
         {"a table whose transparent index is 256", table(1, 256), palette_kind::table, false,
             "the transparent index 256"},
         {"a truecolour PNG as PNG", png(ihdr(2) + chunk("IEND", "")), palette_kind::png, false,
-            "a truecolour PNG holds no palette"},
+            "a truecolour PNG holds no colour table: its colours are in its pixels, read as a palette image"},
         {"text as lines", "Colours\n1 2 3\nmore words\n", palette_kind::lines, false, "found \"more words\""},
         {"lines as hex", "1 2 3\n", palette_kind::hex, false, "six hex digits"},
         {"a hex list as lines", "#102030\n", palette_kind::lines, false, "found the hex colour"},

@@ -7,8 +7,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,8 @@ std::array<char, text_capacity> text_buffer;
 std::unique_ptr<void, void (*)(void*)> file_buffer{nullptr, std::free};
 std::size_t file_size = 0;
 palramp::palette_read palette;
+bool needs_pixels = false;
+constexpr std::string_view png_signature = "\x89PNG\r\n\x1A\n";
 
 // A bound broken by the caller is a bug in the page, and stops it loudly
 // rather than converting less than it was given.
@@ -138,21 +142,81 @@ unsigned char* file_room(std::size_t size)
     return static_cast<unsigned char*>(file_buffer.get());
 }
 
+palramp::pixel_colours pixel_colours(int distinct)
+{
+    return distinct != 0 ? palramp::pixel_colours::distinct : palramp::pixel_colours::cells;
+}
+
 // Reads the file of `size` bytes at file_room() as the palette its content
-// shows, and returns its kind; the rest of what was read is told by the
+// shows, an image without a colour table as its distinct colours if
+// `distinct`, and returns its kind; the rest of what was read is told by the
 // functions below. Raw bytes are the file itself, which the page converts a
 // piece at a time, so no copy of them is kept: palette_size() is then 0.
-int read_palette(std::size_t size)
+int read_palette(std::size_t size, int distinct)
 {
     check_fits(size, file_size);
     const std::string_view file(reinterpret_cast<const char*>(file_buffer.get()), size);
-    palette = palramp::read_palette(file);
+    palette = palramp::read_palette(file, std::nullopt, pixel_colours(distinct));
+    // The PNGs whose pixels the page decodes itself, with the browser's decoder.
+    needs_pixels = palette.kind == palramp::palette_kind::palette_image && !palette.ok
+        && !palramp::reads_png_pixels() && file.substr(0, png_signature.size()) == png_signature;
     file_buffer.reset();
     file_size = 0;
     if (palette.kind == palramp::palette_kind::raw) {
         palette.bytes = std::vector<unsigned char>();
     }
     return static_cast<int>(palette.kind);
+}
+
+// Whether the file read is a PNG whose pixels the page must decode and hand
+// to read_pixels().
+int read_needs_pixels()
+{
+    return needs_pixels ? 1 : 0;
+}
+
+// Room for width x height RGBA8 pixels of the PNG read, or null: when there
+// are more than the reader takes, which read_error() then tells, or when
+// there is not that much memory (read_ok() then still 0, and no error).
+unsigned char* pixel_room(double width, double height)
+{
+    file_buffer.reset();
+    file_size = 0;
+    if (!needs_pixels || width < 1 || height < 1
+        || width * height > static_cast<double>(palramp::most_pixels)) {
+        palette.error = palette.what + " of " + std::to_string(static_cast<std::uint64_t>(width)) + " x "
+            + std::to_string(static_cast<std::uint64_t>(height)) + " pixels is too large to read: more than "
+            + std::to_string(palramp::most_pixels) + " pixels";
+        return nullptr;
+    }
+    file_size = static_cast<std::size_t>(width * height) * 4;
+    file_buffer.reset(std::malloc(file_size));
+    if (!file_buffer) {
+        file_size = 0;
+        palette.error.clear();
+    }
+    return static_cast<unsigned char*>(file_buffer.get());
+}
+
+// Reads the pixels at pixel_room() as read_palette() reads a PNG's pixels
+// where it decodes them, and returns the kind.
+int read_pixels(double width, double height, int distinct)
+{
+    const auto w = static_cast<std::size_t>(width);
+    const auto h = static_cast<std::size_t>(height);
+    check_fits(w * h * 4, file_size);
+    const std::string what = palette.what;
+    palette = palramp::read_pixels(
+        static_cast<const unsigned char*>(file_buffer.get()), w, h, what, pixel_colours(distinct));
+    needs_pixels = false;
+    file_buffer.reset();
+    file_size = 0;
+    return static_cast<int>(palette.kind);
+}
+
+int read_distinct_readable()
+{
+    return palette.distinct_readable ? 1 : 0;
 }
 
 int read_ok()

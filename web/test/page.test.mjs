@@ -150,7 +150,7 @@ test('the SIMD kernel runs in a worker, and the page meets WCAG 2 A and AA befor
   assert.equal(await page.evaluate(() => window.mainThreadWasm), 0);
   assert.equal(await page.evaluate(() => typeof window.Module), 'undefined');
   assert.deepEqual(await axeViolations(), []);
-  assert.deepEqual(await tabStops(), ['file', 'words', 'moved-only'], 'no stops at disabled controls');
+  assert.deepEqual(await tabStops(), ['file', 'distinct', 'words', 'moved-only'], 'no stops at disabled controls');
 });
 
 test('the words and downloads are the tool\'s, at every piece boundary', async () => {
@@ -223,6 +223,80 @@ function png(colourType, plte) {
     plte ? pngChunk('PLTE', plte) : Buffer.alloc(0), pngChunk('IDAT', deflateSync(pixel)),
     pngChunk('IEND', Buffer.alloc(0))]);
 }
+
+// Rows of [r, g, b, a] pixels: these colours as cells of side pixels, columns
+// to a row; past the last colour, transparent.
+function cells(colourList, columns, side) {
+  const rows = Math.ceil(colourList.length / columns);
+  return Array.from({ length: rows * side }, (_, y) => Array.from({ length: columns * side }, (__, x) =>
+    colourList[Math.floor(y / side) * columns + Math.floor(x / side)] ?? [0, 0, 0, 0]));
+}
+
+// A PNG of these rows of [r, g, b, a] pixels in this colour type (grey from
+// red) and bit depth, interlaced (Adam7) or not, with these chunks before its
+// pixels. A 16-bit sample's low byte is junk, which must be dropped, not
+// rounded; fewer bits keep a sample's top bits.
+function pixelPng(pixels, { type = 6, depth = 8, interlaced = false, chunks = [] } = {}) {
+  const take = { 0: [0], 2: [0, 1, 2], 4: [0, 3], 6: [0, 1, 2, 3] }[type];
+  const width = pixels[0].length;
+  const height = pixels.length;
+  const passes = interlaced ? [[0, 0, 8, 8], [4, 0, 8, 8], [0, 4, 4, 8], [2, 0, 4, 4], [0, 2, 2, 4], [1, 0, 2, 2],
+    [0, 1, 1, 2]] : [[0, 0, 1, 1]];
+  const data = [];
+  for (const [x0, y0, dx, dy] of passes) {
+    if (x0 >= width) continue;
+    for (let y = y0; y < height; y += dy) {
+      data.push(0);
+      let acc = 0;
+      let bits = 0;
+      for (let x = x0; x < width; x += dx) {
+        for (const c of take) {
+          const v = pixels[y][x][c];
+          if (depth === 16) {
+            data.push(v, 0xa5);
+            continue;
+          }
+          acc = (acc << depth) | (v >> (8 - depth));
+          bits += depth;
+          if (bits === 8) {
+            data.push(acc);
+            acc = 0;
+            bits = 0;
+          }
+        }
+      }
+      if (bits) data.push((acc << (8 - bits)) & 0xff);
+    }
+  }
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr.set([depth, type, 0, 0, interlaced ? 1 : 0], 8);
+  return Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), pngChunk('IHDR', ihdr), ...chunks,
+    pngChunk('IDAT', deflateSync(Buffer.from(data))), pngChunk('IEND', Buffer.alloc(0))]);
+}
+
+// A 24-bit BMP of these rows, bottom-up, each padded to 4 bytes.
+function pixelBmp(pixels) {
+  const width = pixels[0].length;
+  const stride = Math.ceil((3 * width) / 4) * 4;
+  const data = Buffer.alloc(stride * pixels.length);
+  pixels.forEach((row, y) => row.forEach(([r, g, b], x) => data.set([b, g, r], (pixels.length - 1 - y) * stride + 3 * x)));
+  const header = Buffer.alloc(54);
+  header.write('BM');
+  header.writeUInt32LE(54 + data.length, 2);
+  header.writeUInt32LE(54, 10);
+  header.writeUInt32LE(40, 14);
+  header.writeInt32LE(width, 18);
+  header.writeInt32LE(pixels.length, 22);
+  header.writeUInt16LE(1, 26);
+  header.writeUInt16LE(24, 28);
+  return Buffer.concat([header, data]);
+}
+
+// 4 x 4 pixels of 3 colours, no two side by side alike: no cells larger than a pixel.
+const picture = Array.from({ length: 4 }, (_, y) => Array.from({ length: 4 }, (__, x) =>
+  [[200, 10, 10, 255], [10, 200, 10, 255], [10, 10, 200, 255]][(x + 2 * y) % 3]));
 
 // A GIF of one pixel with a global colour table of these colours, whose
 // count must be a power of two from 2 to 256.
@@ -464,8 +538,6 @@ test('a text palette that does not parse names the line and what is wrong, and c
 
 test('text that fits no layout and an image without a palette are named, and converted only as raw bytes', async () => {
   const jpeg = Buffer.concat([Buffer.from('ffd8ffe000104a46494600', 'hex'), Buffer.alloc(20, 7)]);
-  const truecolourBmp = bmp(colourBytes);
-  truecolourBmp.writeUInt16LE(24, 28);
   // Longer than the head that a file is first looked at by, and told only by
   // the footer at its end.
   const tgaHeader = Buffer.alloc(18);
@@ -482,10 +554,12 @@ test('text that fits no layout and an image without a palette are named, and con
     ['list.txt', 'Shopping list\neggs\n', 'text', 'line 1 of this text: the text fits no palette layout: expected a ' +
       'colour as hex digits, RRGGBB, or as three numbers from 0 to 255, found "Shopping list".'],
     // The name says nothing; the content does.
-    ['palette.raw', png(2), 'a truecolour PNG', 'a truecolour PNG holds no palette: save it as an indexed (8-bit) ' +
-      'PNG, or export its palette.'],
+    ['palette.raw', pixelPng(picture, { type: 2 }), 'a truecolour PNG', 'a truecolour PNG of 4 x 4 pixels with 3 ' +
+      'colours is no palette image (a grid of one-colour squares). Nothing was converted: read its distinct colours ' +
+      'instead, or the file as raw bytes.'],
     ['photo.jpg', jpeg, 'a JPEG image', 'a JPEG image holds no palette'],
-    ['photo.bmp', truecolourBmp, 'a truecolour BMP', 'a truecolour BMP holds no palette'],
+    ['photo.bmp', pixelBmp(picture), 'a truecolour BMP', 'a truecolour BMP of 4 x 4 pixels with 3 colours is no ' +
+      'palette image'],
     ['photo.tga', truecolourTga, 'a truecolour TGA', 'a truecolour TGA holds no palette'],
     // Images of a kind that has one, whose palette cannot be read.
     ['cut.png', png(3, colourBytes).subarray(0, 45), 'an indexed PNG',
@@ -518,10 +592,10 @@ test('text that fits no layout and an image without a palette are named, and con
 // What palramp-import -v makes of a file: what it read it as, its count of
 // colours and the bytes it wrote; or, when it refuses the file, the line and
 // the error it names.
-function imported(path) {
+function imported(path, options = []) {
   const out = join(work, 'imported.raw');
   rmSync(out, { force: true });
-  const r = spawnSync(env('PALRAMP_IMPORT'), ['-v', '-o', out, path], { encoding: 'utf8' });
+  const r = spawnSync(env('PALRAMP_IMPORT'), [...options, '-v', '-o', out, path], { encoding: 'utf8' });
   if (r.status === 0) {
     const said = r.stderr.match(/: read as (.+): (\d+) colours?, written to /);
     assert.ok(said, `palramp-import on ${path} says ${r.stderr}`);
@@ -658,6 +732,62 @@ test('swatch and sprite files, UTF-16 text and files of other kinds are read or 
   assert.ok(said, tool.stderr);
   assert.ok((await warning()).startsWith(`In gaps.aseprite, ${said[1]}.`), await warning());
   await assertShows('gaps.aseprite', Buffer.concat([colourBytes, Buffer.alloc(6)]));
+});
+
+test('palette images, decoded by the browser, read as palramp-import reads them with libpng', async () => {
+  const dusk = [[255, 94, 0, 255], [12, 34, 200, 255], [0, 0, 0, 255], [128, 255, 64, 255], [9, 9, 9, 255],
+    [250, 251, 252, 255]];
+  const clearEnd = [...dusk.slice(0, 5), [0, 0, 0, 0]];
+  const faint = [...dusk.slice(0, 4), [60, 70, 80, 255], [90, 100, 110, 255]];
+  const grey = (v) => [v, v, v, 255];
+  // Colour chunks that a decoder with colour management would act on.
+  const gamma = pngChunk('gAMA', be32(100000));
+  const srgb = pngChunk('sRGB', Buffer.from([0]));
+  const profile = Buffer.concat([be32(300), Buffer.from('lcms'), Buffer.from([2, 16, 0, 0]),
+    Buffer.from('mntrRGB XYZ '), Buffer.alloc(280)]);
+  const iccp = pngChunk('iCCP', Buffer.concat([Buffer.from('odd\0\0', 'latin1'), deflateSync(profile)]));
+  const chrm = pngChunk('cHRM', Buffer.concat([64000, 33000, 30000, 60000, 15000, 6000, 31270, 32900].map(be32)));
+  const cases = [
+    ['rgb.png', pixelPng(cells(dusk, 3, 8), { type: 2 }), 6],
+    ['rgba-16.png', pixelPng(cells(clearEnd, 3, 4), { depth: 16 }), 5],
+    ['gamma.png', pixelPng(cells(faint, 2, 4), { type: 2, chunks: [gamma, chrm] }), 6],
+    ['all-colour-chunks-16.png', pixelPng(cells(dusk, 6, 2), { type: 2, depth: 16, chunks: [gamma, srgb, iccp] }), 6],
+    ['grey-2.png', pixelPng(cells([0, 85, 170, 255].map(grey), 4, 3), { type: 0, depth: 2 }), 4],
+    ['grey-alpha-16-interlaced.png', pixelPng(cells([grey(30), grey(140), [77, 77, 77, 128], [0, 0, 0, 0]], 2, 5),
+      { type: 4, depth: 16, interlaced: true }), 3],
+    ['rgba-interlaced.png', pixelPng(cells(clearEnd, 2, 3), { interlaced: true }), 5],
+    ['cells.bmp', pixelBmp(cells(dusk, 3, 2)), 6],
+  ];
+  for (const [name, content, count] of cases) {
+    const path = await choose(name, content);
+    const tool = imported(path);
+    assert.match(tool.what ?? '', /^a palette image: /, `palramp-import reads ${name} as a palette image`);
+    assert.equal(tool.count, count, name);
+    assert.equal(await message(), `${name}: read as ${tool.what}: ${plural(count, 'colour')}.`);
+    await assertShows(name, tool.bytes);
+  }
+
+  // A picture: refused by both, and read as its distinct colours by both.
+  const path = await choose('picture.png', pixelPng(picture, { type: 2, depth: 16, chunks: [gamma, iccp] }));
+  const refused = spawnSync(env('PALRAMP_IMPORT'), ['-o', join(work, 'no.raw'), path], { encoding: 'utf8' });
+  assert.equal(refused.status, 1);
+  const said = refused.stderr.match(/^palramp-import: [^:]*: (.*); --distinct takes its distinct colours\n$/);
+  assert.ok(said, refused.stderr);
+  assert.equal(await message(), `picture.png: ${said[1]}. Nothing was converted: read its distinct colours instead, ` +
+    'or the file as raw bytes.');
+  const before = await done();
+  await page.check('#distinct');
+  await waitDone(before);
+  const distinct = imported(path, ['--distinct']);
+  assert.equal(distinct.what, 'the distinct colours of a truecolour PNG of 4 x 4 pixels');
+  assert.equal(await message(), `picture.png: read as ${distinct.what}: 3 colours.`);
+  await assertShows('distinct colours', distinct.bytes);
+  // An indexed PNG's table stays its table, in index order.
+  await choose('indexed.png', png(3, Buffer.from([9, 9, 9, ...colourBytes, 9, 9, 9])));
+  await assertShows('indexed PNG with distinct colours ticked', Buffer.from([9, 9, 9, ...colourBytes, 9, 9, 9]));
+  const unticked = await done();
+  await page.uncheck('#distinct');
+  await waitDone(unticked);
 });
 
 test('a palette saved as k << 3 is named, and offered corrected to the fields drawn', async () => {
@@ -927,7 +1057,7 @@ async function tabStops() {
 
 test('every control by keyboard: one stop for the grid, arrows, Home and End, and no disabled stops', async () => {
   await choose('palramp.raw', readFileSync(env('PALRAMP_EXAMPLE')));
-  assert.deepEqual(await tabStops(), ['file', 'words', 'copy', 'download', 'raw', 'moved-only', 'swatch']);
+  assert.deepEqual(await tabStops(), ['file', 'distinct', 'words', 'copy', 'download', 'raw', 'moved-only', 'swatch']);
 
   const at = () => page.evaluate(() => Number(document.activeElement.dataset.i));
   const columns = await page.$eval('#grid', (g) => getComputedStyle(g).gridTemplateColumns.split(' ').length);

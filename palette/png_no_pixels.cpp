@@ -1,0 +1,21 @@
+// A build without libpng, such as the page's, whose browser decodes PNGs:
+// the pixels of PNGs without a colour table are not read here.
+
+#include "reading.hpp"
+
+namespace palramp {
+
+bool reads_png_pixels()
+{
+    return false;
+}
+
+reading::image_pixels reading::png_pixels(std::string_view file, const std::string& what)
+{
+    static_cast<void>(file);
+    image_pixels px;
+    px.error = "this build cannot read the pixels of " + what;
+    return px;
+}
+
+} // namespace palramp

@@ -1,0 +1,93 @@
+# palramp_words()'s FIX_SHIFTED, SCALE_6_BIT and DISTINCT reach palramp-import
+# as its options: each build's words must be those of the colours that the
+# option gives, built from a hex list of them; an image that is no palette
+# image fails the build without DISTINCT, and gives its distinct colours
+# with it.
+#
+#   cmake -DPREFIX=<installed palramp> -DPYTHON=<python3> -DWORK=<scratch dir> -DGENERATOR=<generator>
+#         -P choices.cmake
+
+file(REMOVE_RECURSE "${WORK}")
+file(WRITE "${WORK}/src/shifted.gpl" "GIMP Palette\n248 0 8\n16 128 64\n")
+file(WRITE "${WORK}/src/shifted-fixed.hex" "FF070F\n178747\n")
+file(WRITE "${WORK}/src/vga.gpl" "GIMP Palette\n63 0 32\n1 17 40\n")
+file(WRITE "${WORK}/src/vga-scaled.hex" "FF0082\n0444A2\n")
+file(WRITE "${WORK}/src/picture-distinct.hex" "C80A0A\n0AC80A\n0A0AC8\n")
+# A 24-bit BMP of 2 x 2 pixels, A B above B C: no cells larger than a pixel.
+# CMake writes no zero bytes, so Python writes it.
+execute_process(COMMAND "${PYTHON}" -c [[
+import struct, sys
+a, b, c = b"\x0a\x0a\xc8", b"\x0a\xc8\x0a", b"\xc8\x0a\x0a"  # blue, green, red
+rows = b"\0\0".join([b + c, a + b]) + b"\0\0"  # bottom-up, each padded to 8 bytes
+info = struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+open(sys.argv[1], "wb").write(b"BM" + struct.pack("<IHHI", 54 + len(rows), 0, 0, 54) + info + rows)
+]] "${WORK}/src/picture.bmp" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${PYTHON} could not write picture.bmp")
+endif()
+
+# output | palette | the keywords | the hex list whose words it must hold
+set(builds
+  "fixed.inc|shifted.gpl|FORMAT AUTO FIX_SHIFTED|shifted-fixed.hex"
+  "scaled.inc|vga.gpl|FORMAT gimp SCALE_6_BIT|vga-scaled.hex"
+  "distinct.inc|picture.bmp|FORMAT AUTO DISTINCT|picture-distinct.hex"
+  "distinct-as-image.inc|picture.bmp|FORMAT palette-image DISTINCT|picture-distinct.hex")
+set(project "cmake_minimum_required(VERSION 3.20)\nproject(choices NONE)\nfind_package(palramp 1.0 REQUIRED)\n")
+foreach(row IN LISTS builds)
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 output)
+  list(GET row 1 palette)
+  list(GET row 2 keywords)
+  list(GET row 3 hex)
+  string(APPEND project "palramp_words(OUTPUT ${output} INPUT ${palette} ${keywords})\n"
+    "palramp_words(OUTPUT ${hex}.inc INPUT ${hex} FORMAT hex)\n"
+    "add_custom_target(${output}-target DEPENDS ${output} ${hex}.inc)\n")
+endforeach()
+string(APPEND project "palramp_words(OUTPUT cells.inc INPUT picture.bmp FORMAT AUTO)\n"
+  "add_custom_target(cells.inc-target DEPENDS cells.inc)\n")
+file(WRITE "${WORK}/src/CMakeLists.txt" "${project}")
+
+set(build "${WORK}/build")
+execute_process(COMMAND "${CMAKE_COMMAND}" -S "${WORK}/src" -B "${build}" -G "${GENERATOR}"
+  "-DCMAKE_PREFIX_PATH=${PREFIX}" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "configuring failed:\n${out}")
+endif()
+
+set(failures "")
+foreach(row IN LISTS builds)
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 output)
+  list(GET row 1 palette)
+  list(GET row 2 keywords)
+  list(GET row 3 hex)
+  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}" --target ${output}-target
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  set(got "(none)")
+  set(want "(none)")
+  if(EXISTS "${build}/${output}" AND EXISTS "${build}/${hex}.inc")
+    file(READ "${build}/${output}" got)
+    file(READ "${build}/${hex}.inc" want)
+  endif()
+  if(NOT status EQUAL 0 OR NOT got STREQUAL want OR got STREQUAL "(none)")
+    string(APPEND failures "${palette} with ${keywords}: status ${status}, ${output} holds '${got}'; want '${want}' "
+      "(the words of ${hex})\n${out}\n")
+  else()
+    string(STRIP "${got}" got)
+    message(STATUS "${palette} with ${keywords}: ${got}, the words of ${hex}")
+  endif()
+endforeach()
+
+set(message "is no palette image (a grid of one-colour squares); --distinct takes its distinct colours")
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}" --target cells.inc-target
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+string(FIND "${out}" "${message}" at)
+if(status EQUAL 0 OR at EQUAL -1 OR EXISTS "${build}/cells.inc")
+  string(APPEND failures "picture.bmp without DISTINCT must fail the build saying '${message}'; status ${status}:\n${out}\n")
+else()
+  message(STATUS "picture.bmp without DISTINCT: the build fails, saying it ${message}")
+endif()
+
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
