@@ -483,9 +483,10 @@ void distinct_unused(const command& c, const palramp::palette_read& palette)
     const char* of = palette.kind == palramp::palette_kind::png ? "an indexed PNG"
         : palette.kind == palramp::palette_kind::gif            ? "a GIF"
                                                                 : "an indexed BMP";
+    const bool raw = palette.kind == palramp::palette_kind::raw;
     warn(c,
         indexed ? std::string(of) + "'s colours are its table, in index order; --distinct changes nothing"
-                : palette.what + " is no image: --distinct changes nothing");
+                : palette.what + (raw ? " are" : " is") + " no image: --distinct changes nothing");
 }
 
 // Whether -o names the file being read, by any name, which its colours would

@@ -377,6 +377,8 @@ def cases(version, shell_writes_read_only):
         Case("--distinct leaves a GIMP palette as it is", ["--distinct", "sunset.gpl"], {"sunset.gpl": SUNSET},
              out=SUNSET_BYTES,
              err=[r"^palramp-import: sunset\.gpl: warning: a GIMP palette is no image: --distinct changes nothing\n$"]),
+        Case("--distinct leaves raw bytes as they are", ["--distinct", "-fraw", "sunset.raw"], {"sunset.raw": RAW},
+             out=RAW, err=[r"^palramp-import: sunset\.raw: warning: raw bytes are no image: --distinct changes nothing\n$"]),
         Case("--format=palette-image on text", ["--format=palette-image", "sunset.gpl"], {"sunset.gpl": SUNSET},
              err=[r"^palramp-import: sunset\.gpl: a palette image is a truecolour or grey PNG, or a BMP of 16, 24 or "
                   r"32 bits, and this file is neither \(by its content it is a GIMP palette\)\n$"], status=1),
