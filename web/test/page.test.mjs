@@ -782,6 +782,18 @@ test('palette images, decoded by the browser, read as palramp-import reads them 
   assert.equal(distinct.what, 'the distinct colours of a truecolour PNG of 4 x 4 pixels');
   assert.equal(await message(), `picture.png: read as ${distinct.what}: 3 colours.`);
   await assertShows('distinct colours', distinct.bytes);
+  // Too large: refused by both, from its header, before any pixel is decoded.
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(6000, 0);
+  header.writeUInt32BE(6000, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const hugePath = await choose('huge.png', Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'),
+    pngChunk('IHDR', header), pngChunk('IDAT', deflateSync(Buffer.alloc(64))), pngChunk('IEND', Buffer.alloc(0))]));
+  const tooLarge = spawnSync(env('PALRAMP_IMPORT'), ['-o', join(work, 'no.raw'), hugePath], { encoding: 'utf8' });
+  const large = tooLarge.stderr.match(/^palramp-import: [^:]*: (.*)\n$/);
+  assert.ok(tooLarge.status === 1 && large, tooLarge.stderr);
+  assert.match(large[1], /^a truecolour PNG of 6000 x 6000 pixels is too large to read/);
+  assert.equal(await message(), `huge.png: ${large[1]}. Nothing was converted, unless the file is read as raw bytes.`);
   // An indexed PNG's table stays its table, in index order.
   await choose('indexed.png', png(3, Buffer.from([9, 9, 9, ...colourBytes, 9, 9, 9])));
   await assertShows('indexed PNG with distinct colours ticked', Buffer.from([9, 9, 9, ...colourBytes, 9, 9, 9]));
