@@ -409,7 +409,8 @@ image_pixels bmp_pixels(std::string_view file, const std::string& what)
 {
     image_pixels px;
     const auto info = bmp_info_size(file);
-    if (!info || file.size() < bmp_file_header + *info || file.size() < bmp_file_header + dib_bits_offset(*info) + 2) {
+    if (!info || file.size() < bmp_file_header + *info
+        || file.size() < bmp_file_header + dib_bits_offset(*info) + 2) {
         px.error = "the BMP ends inside its header";
         return px;
     }
