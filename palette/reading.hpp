@@ -47,6 +47,15 @@ std::string_view without_bom(std::string_view text);
 // character cut at its end is left out.
 std::optional<std::string> utf8_of_utf16(std::string_view file, bool whole);
 
+// The decimal digits that s starts with, and their value in `value`.
+// Numbers larger than `most` are kept as most + 1, so that no run of digits
+// can overflow.
+std::size_t decimal(std::string_view s, unsigned long& value, unsigned long most);
+
+// The value of a hex digit, or not_a_digit.
+inline constexpr unsigned not_a_digit = 16;
+unsigned hex_digit(char c);
+
 bool is_blank(char c);
 
 // The bytes of text: no control characters but tabs and line ends.

@@ -112,20 +112,6 @@ std::string found_line(std::string_view line)
     return quoted(trimmed(line));
 }
 
-// The decimal digits that s starts with, and their value in `value`.
-// Numbers larger than `most` are kept as most + 1, so that no run of digits
-// can overflow.
-std::size_t decimal(std::string_view s, unsigned long& value, unsigned long most)
-{
-    std::size_t i = 0;
-    value = 0;
-    while (i < s.size() && is_digit(s[i])) {
-        value = std::min(value * 10 + static_cast<unsigned long>(s[i] - '0'), most + 1);
-        ++i;
-    }
-    return i;
-}
-
 // Takes a decimal number off the front of s, which then starts after it and
 // any blanks.
 bool take_number(std::string_view& s, unsigned long& value, unsigned long most = most_byte)
@@ -165,22 +151,6 @@ bool take_colour(std::string_view& line, parsed_palette& p, std::size_t number)
 }
 
 // ---- Hex lists
-
-constexpr unsigned not_a_digit = 16;
-
-unsigned hex_digit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return static_cast<unsigned>(c - '0');
-    }
-    if (c >= 'a' && c <= 'f') {
-        return static_cast<unsigned>(c - 'a' + 10);
-    }
-    if (c >= 'A' && c <= 'F') {
-        return static_cast<unsigned>(c - 'A' + 10);
-    }
-    return not_a_digit;
-}
 
 // How a line reads as a colour of a hex list. A bare colour followed by more
 // is weak: prose can start with a word such as "facade".
@@ -614,6 +584,31 @@ bool text_bytes(std::string_view text)
 bool is_blank(char c)
 {
     return c == ' ' || c == '\t';
+}
+
+std::size_t decimal(std::string_view s, unsigned long& value, unsigned long most)
+{
+    std::size_t i = 0;
+    value = 0;
+    while (i < s.size() && is_digit(s[i])) {
+        value = std::min(value * 10 + static_cast<unsigned long>(s[i] - '0'), most + 1);
+        ++i;
+    }
+    return i;
+}
+
+unsigned hex_digit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return static_cast<unsigned>(c - '0');
+    }
+    if (c >= 'a' && c <= 'f') {
+        return static_cast<unsigned>(c - 'a' + 10);
+    }
+    if (c >= 'A' && c <= 'F') {
+        return static_cast<unsigned>(c - 'A' + 10);
+    }
+    return not_a_digit;
 }
 
 std::size_t line_end(std::string_view text)

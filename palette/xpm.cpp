@@ -175,38 +175,16 @@ std::vector<std::string_view> words(std::string_view s)
     return w;
 }
 
-bool decimal(std::string_view s, unsigned long& value)
+// A header field: digits alone, fewer than ten of them.
+bool whole_number(std::string_view s, unsigned long& value)
 {
-    if (s.empty() || s.size() > 9) {
-        return false;
-    }
-    value = 0;
-    for (const char c : s) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        value = value * 10 + static_cast<unsigned long>(c - '0');
-    }
-    return true;
+    constexpr unsigned long most = 999999999;
+    return !s.empty() && decimal(s, value, most) == s.size() && value <= most;
 }
 
 bool is_key(std::string_view w)
 {
     return w == "c" || w == "m" || w == "g" || w == "g4" || w == "s";
-}
-
-std::optional<unsigned> hex_value(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return static_cast<unsigned>(c - '0');
-    }
-    if (c >= 'a' && c <= 'f') {
-        return static_cast<unsigned>(c - 'a' + 10);
-    }
-    if (c >= 'A' && c <= 'F') {
-        return static_cast<unsigned>(c - 'A' + 10);
-    }
-    return std::nullopt;
 }
 
 // #RGB, #RRGGBB, #RRRGGGBBB or #RRRRGGGGBBBB, as X11 reads them: one digit d
@@ -223,11 +201,11 @@ std::optional<std::array<unsigned char, record_size>> hex_colour(std::string_vie
     for (std::size_t c = 0; c < record_size; ++c) {
         unsigned value = 0;
         for (std::size_t i = 0; i < digits; ++i) {
-            const auto d = hex_value(v[1 + c * digits + i]);
-            if (!d) {
+            const unsigned d = hex_digit(v[1 + c * digits + i]);
+            if (d == not_a_digit) {
                 return std::nullopt;
             }
-            value = value << 4U | *d;
+            value = value << 4U | d;
         }
         // The bits below the high byte of three digits or four.
         constexpr std::array<unsigned, most_digits + 1> below{0, 0, 0, 4, 8};
@@ -266,7 +244,7 @@ std::optional<std::array<unsigned long, 2>> xpm_values(const std::string& values
     const std::vector<std::string_view> v = words(values);
     std::array<unsigned long, 4> numbers{};
     for (std::size_t i = 0; i < numbers.size(); ++i) {
-        if (i >= v.size() || !decimal(v[i], numbers.at(i))) {
+        if (i >= v.size() || !whole_number(v[i], numbers.at(i))) {
             why = "expected width, height, colours and characters a pixel as four numbers, found "
                 + quoted(values);
             return std::nullopt;
