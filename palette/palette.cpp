@@ -18,6 +18,7 @@ using start_test = std::optional<found> (*)(std::string_view head, std::uint64_t
 using whole_reading = palette_read (*)(std::string_view file);
 using text_parse = reading::parsed_palette (*)(std::string_view text);
 using pixel_reading = palette_read (*)(std::string_view file, pixel_colours from);
+using part_needed = std::uint64_t (*)(std::string_view start);
 
 palette_read raw(std::string_view file);
 
@@ -41,6 +42,7 @@ struct kind_row {
     whole_reading read = nullptr;   // how a whole file is read, if it is binary
     text_parse parse = nullptr;     // how it is read, if it is text
     pixel_reading pixels = nullptr; // how it is read, if its colours are its pixels'
+    part_needed needed = nullptr;   // how much of a file its reading needs, where not all of it
 };
 
 // Every kind, in the order that a file's start is tried as each: binary
@@ -49,12 +51,16 @@ struct kind_row {
 // table, whose trailer no text has either. The text told only by its lines
 // comes after those, and raw bytes are what is left.
 constexpr std::array<kind_row, 22> kinds{{
-    {palette_kind::png, "png", "a PNG image", reading::png_kind, reading::read_png, nullptr},
-    {palette_kind::gif, "gif", "a GIF image", reading::gif_kind, reading::read_gif, nullptr},
-    {palette_kind::bmp, "bmp", "a BMP image", reading::bmp_kind, reading::read_bmp, nullptr},
+    {palette_kind::png, "png", "a PNG image", reading::png_kind, reading::read_png, nullptr, nullptr,
+        reading::png_needed},
+    {palette_kind::gif, "gif", "a GIF image", reading::gif_kind, reading::read_gif, nullptr, nullptr,
+        reading::gif_needed},
+    {palette_kind::bmp, "bmp", "a BMP image", reading::bmp_kind, reading::read_bmp, nullptr, nullptr,
+        reading::bmp_needed},
     {palette_kind::riff, "riff", "a RIFF palette", reading::riff_kind, reading::read_riff, nullptr},
     {palette_kind::tiff, "tiff", "a TIFF image", reading::tiff_kind, reading::read_tiff, nullptr},
-    {palette_kind::ico, "ico", "an ICO icon", reading::ico_kind, reading::read_ico, nullptr},
+    {palette_kind::ico, "ico", "an ICO icon", reading::ico_kind, reading::read_ico, nullptr, nullptr,
+        reading::ico_needed},
     {palette_kind::iff, "iff", "an IFF image", reading::iff_kind, reading::read_iff, nullptr},
     {palette_kind::pcx, "pcx", "a PCX image", reading::pcx_kind, reading::read_pcx, nullptr},
     {palette_kind::ase, "ase", "an Adobe Swatch Exchange file", reading::ase_kind, reading::read_ase,
@@ -108,32 +114,39 @@ const kind_row& row_of(palette_kind kind)
 constexpr std::array<start_test, 4> text_start_tests{
     reading::gimp_kind, reading::jasc_kind, reading::xpm_kind, reading::text_image_kind};
 
+// Text converted from UTF-16, told by the text kinds alone.
+found detect_text(std::string_view text, bool whole)
+{
+    // A size past the text's tells a test that it is not the whole.
+    const std::uint64_t size = whole ? text.size() : std::uint64_t{text.size()} + 1;
+    for (const start_test test : text_start_tests) {
+        if (auto f = test(text, size)) {
+            return std::move(*f);
+        }
+    }
+    return {reading::text_layout(text, whole).value_or(palette_kind::raw), "", ""};
+}
+
+found detect_bytes(std::string_view head, std::uint64_t size)
+{
+    for (const kind_row& row : kinds) {
+        if (row.test == nullptr) {
+            continue;
+        }
+        if (auto f = row.test(head, size)) {
+            return std::move(*f);
+        }
+    }
+    return {reading::text_layout(head, head.size() == size).value_or(palette_kind::raw), "", ""};
+}
+
 found detect(std::string_view head, std::uint64_t size)
 {
-    bool whole = head.size() == size;
-    const std::optional<std::string> utf8 = reading::utf8_of_utf16(head, whole);
-    if (utf8) {
-        head = *utf8;
-        // A size past the head's tells a test that the head is not the whole.
-        size = whole ? head.size() : std::uint64_t{head.size()} + 1;
+    const bool whole = head.size() == size;
+    if (const std::optional<std::string> utf8 = reading::utf8_of_utf16(head, whole)) {
+        return detect_text(*utf8, whole);
     }
-    const auto tried = [&](start_test test) -> std::optional<found> {
-        return test != nullptr ? test(head, size) : std::nullopt;
-    };
-    if (utf8) {
-        for (const start_test test : text_start_tests) {
-            if (auto f = tried(test)) {
-                return std::move(*f);
-            }
-        }
-    } else {
-        for (const kind_row& row : kinds) {
-            if (auto f = tried(row.test)) {
-                return std::move(*f);
-            }
-        }
-    }
-    return {reading::text_layout(head, whole).value_or(palette_kind::raw), "", ""};
+    return detect_bytes(head, size);
 }
 
 palette_read from_text(palette_kind kind, std::string_view file)
@@ -251,9 +264,9 @@ void scale_6_bit(unsigned char* bytes, std::size_t size)
 
 palette_read read_palette(std::string_view file, std::optional<palette_kind> forced, pixel_colours from)
 {
-    found f = detect(file, file.size());
     // Each text kind reads UTF-16 text as UTF-8; raw bytes are the file's own.
     const std::optional<std::string> utf8 = reading::utf8_of_utf16(file, true);
+    found f = utf8 ? detect_text(*utf8, true) : detect_bytes(file, file.size());
     const auto content_for = [&](palette_kind kind) {
         return utf8 && kind != palette_kind::raw ? std::string_view(*utf8) : file;
     };
@@ -290,24 +303,8 @@ std::uint64_t bytes_needed(std::string_view start, std::uint64_t size, std::opti
     if (forced && *forced != kind) {
         return size;
     }
-    std::uint64_t needed = size;
-    switch (kind) {
-    case palette_kind::png:
-        needed = reading::png_needed(start);
-        break;
-    case palette_kind::gif:
-        needed = reading::gif_needed(start);
-        break;
-    case palette_kind::bmp:
-        needed = reading::bmp_needed(start);
-        break;
-    case palette_kind::ico:
-        needed = reading::ico_needed(start);
-        break;
-    default:
-        break;
-    }
-    return std::min(needed, size);
+    const part_needed needed = row_of(kind).needed;
+    return needed != nullptr ? std::min(needed(start), size) : size;
 }
 
 } // namespace palramp
