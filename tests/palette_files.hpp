@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "palette.hpp"
 
@@ -46,6 +47,12 @@ inline palramp::palette_kind identify(std::string_view head, std::uint64_t size)
     return palramp::identify(exact_copy(head), size);
 }
 
+// The kind of a whole file, as identify() tells it from the file's head.
+inline palramp::palette_kind identify(std::string_view file)
+{
+    return identify(file.substr(0, palramp::head_size), file.size());
+}
+
 inline std::string be16(unsigned v)
 {
     return {static_cast<char>(v >> 8U), static_cast<char>(v)};
@@ -67,6 +74,71 @@ inline std::string le32(std::uint32_t v)
     return {static_cast<char>(v), static_cast<char>(v >> 8U), static_cast<char>(v >> 16U),
         static_cast<char>(v >> 24U)};
 }
+
+inline std::vector<unsigned char> as_bytes(std::string_view s)
+{
+    return {s.begin(), s.end()};
+}
+
+inline std::string repeated(const std::string& s, std::size_t n)
+{
+    std::string r;
+    for (std::size_t i = 0; i < n; ++i) {
+        r += s;
+    }
+    return r;
+}
+
+// The CRC-32 of PNG chunks, bit by bit: the test's own, not the reader's.
+inline std::uint32_t crc32(std::string_view s)
+{
+    std::uint32_t c = 0xFFFFFFFFU;
+    for (const char b : s) {
+        c ^= static_cast<unsigned char>(b);
+        for (int k = 0; k < 8; ++k) {
+            c = (c & 1U) != 0 ? (c >> 1U) ^ 0xEDB88320U : c >> 1U;
+        }
+    }
+    return ~c;
+}
+
+inline const std::string png_signature = "\x89PNG\r\n\x1A\n";
+
+// A PNG chunk of this type and data, its length before them and its CRC after.
+inline std::string chunk(const std::string& type, const std::string& data)
+{
+    return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(crc32(type + data));
+}
+
+// The packed byte of a GIF's colour table of `colours` (a power of two).
+inline char gif_packed(std::size_t colours)
+{
+    unsigned size = 0;
+    while ((std::size_t{2} << size) < colours) {
+        ++size;
+    }
+    return static_cast<char>(0x80U | size);
+}
+
+// A GIF's signature and screen of 1 x 1, with this global table, if any.
+inline std::string gif_screen(const std::string& global)
+{
+    const char packed = global.empty() ? '\0' : gif_packed(global.size() / 3);
+    return "GIF89a" + le16(1) + le16(1) + packed + '\0' + '\0' + global;
+}
+
+// An image descriptor, its local table, if any, and its pixels.
+inline std::string gif_image(
+    const std::string& local, const std::string& pixels = std::string("\x02\x02\x44\x01\0", 5))
+{
+    const char packed = local.empty() ? '\0' : gif_packed(local.size() / 3);
+    return '\x2C' + le16(0) + le16(0) + le16(1) + le16(1) + packed + local + pixels;
+}
+
+inline const std::string gif_control = std::string("\x21\xF9\x04\x01\0\0\0\0", 8);
+inline const std::string gif_comment = std::string("\x21\xFE\x05hello\x03"
+                                                   "abc")
+    + '\0';
 
 } // namespace palette_files
 

@@ -5,8 +5,6 @@
 #include "palette.hpp"
 
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,56 +13,15 @@
 #include <gtest/gtest.h>
 
 #include "colour_word.hpp"
+#include "palette_files.hpp"
 
 namespace {
+
+using namespace palette_files;
 
 using palramp::palette_kind;
 using namespace std::string_literals;
 using bytes = std::vector<unsigned char>;
-
-// A copy of a file in a buffer of exactly its size, so that AddressSanitizer
-// sees a read even one byte past its end.
-class exact_copy {
-public:
-    explicit exact_copy(std::string_view s)
-        : bytes_(new char[s.size()])
-        , size_(s.size())
-    {
-        if (size_ != 0) {
-            std::memcpy(bytes_.get(), s.data(), size_);
-        }
-    }
-    operator std::string_view() const { return {bytes_.get(), size_}; }
-
-private:
-    std::unique_ptr<char[]> bytes_;
-    std::size_t size_;
-};
-
-palramp::palette_read read(std::string_view file, std::optional<palette_kind> forced = std::nullopt)
-{
-    return palramp::read_palette(exact_copy(file), forced);
-}
-
-palette_kind identify(std::string_view file)
-{
-    return palramp::identify(exact_copy(file.substr(0, palramp::head_size)), file.size());
-}
-
-std::string le16(unsigned v)
-{
-    return {static_cast<char>(v), static_cast<char>(v >> 8U)};
-}
-
-std::string be16(unsigned v)
-{
-    return {static_cast<char>(v >> 8U), static_cast<char>(v)};
-}
-
-std::string be32(std::uint32_t v)
-{
-    return be16(v >> 16U) + be16(v & 0xFFFFU);
-}
 
 // n bytes counting up from `first`, as distinct colours.
 std::string counting(std::size_t n, unsigned first = 1)
@@ -74,11 +31,6 @@ std::string counting(std::size_t n, unsigned first = 1)
         s[i] = static_cast<char>(first + i);
     }
     return s;
-}
-
-bytes as_bytes(std::string_view s)
-{
-    return {s.begin(), s.end()};
 }
 
 bytes bgr_to_rgb(std::string_view s)

@@ -6,8 +6,6 @@
 #include "palette.hpp"
 
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,74 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include "palette_files.hpp"
+
 namespace {
+
+using namespace palette_files;
 
 using palramp::palette_kind;
 using namespace std::string_literals;
 using bytes = std::vector<unsigned char>;
-
-// A copy of a file in a buffer of exactly its size, so that AddressSanitizer
-// sees a read even one byte past its end.
-class exact_copy {
-public:
-    explicit exact_copy(std::string_view s)
-        : bytes_(new char[s.size()])
-        , size_(s.size())
-    {
-        if (size_ != 0) {
-            std::memcpy(bytes_.get(), s.data(), size_);
-        }
-    }
-    operator std::string_view() const { return {bytes_.get(), size_}; }
-
-private:
-    std::unique_ptr<char[]> bytes_;
-    std::size_t size_;
-};
-
-palramp::palette_read read(std::string_view file, std::optional<palette_kind> forced = std::nullopt)
-{
-    return palramp::read_palette(exact_copy(file), forced);
-}
-
-palette_kind identify(std::string_view file)
-{
-    return palramp::identify(exact_copy(file.substr(0, palramp::head_size)), file.size());
-}
-
-std::string le16(unsigned v)
-{
-    return {static_cast<char>(v), static_cast<char>(v >> 8U)};
-}
-
-std::string le32(std::uint32_t v)
-{
-    return le16(v & 0xFFFFU) + le16(v >> 16U);
-}
-
-std::string be16(unsigned v)
-{
-    return {static_cast<char>(v >> 8U), static_cast<char>(v)};
-}
-
-std::string be32(std::uint32_t v)
-{
-    return be16(v >> 16U) + be16(v & 0xFFFFU);
-}
-
-std::string repeated(const std::string& s, std::size_t n)
-{
-    std::string r;
-    for (std::size_t i = 0; i < n; ++i) {
-        r += s;
-    }
-    return r;
-}
-
-bytes as_bytes(const std::string& s)
-{
-    return {s.begin(), s.end()};
-}
 
 const std::string dusk = "\x10\x20\x30\x40\x50\x60";
 const bytes dusk_colours{0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
@@ -148,55 +87,6 @@ bytes padded(bytes rgb, unsigned bits)
 {
     rgb.resize(3U << bits, 0);
     return rgb;
-}
-
-// GIF: a screen, perhaps with a global table, and images, perhaps with
-// local tables.
-
-char gif_packed(std::size_t colours)
-{
-    unsigned size = 0;
-    while ((std::size_t{2} << size) < colours) {
-        ++size;
-    }
-    return static_cast<char>(0x80U | size);
-}
-
-std::string gif_screen(const std::string& global)
-{
-    const char packed = global.empty() ? '\0' : gif_packed(global.size() / 3);
-    return "GIF89a" + le16(1) + le16(1) + packed + '\0' + '\0' + global;
-}
-
-std::string gif_image(const std::string& local, const std::string& pixels = "\x02\x02\x44\x01\0"s)
-{
-    const char packed = local.empty() ? '\0' : gif_packed(local.size() / 3);
-    return '\x2C' + le16(0) + le16(0) + le16(1) + le16(1) + packed + local + pixels;
-}
-
-const std::string gif_control = "\x21\xF9\x04\x01\0\0\0\0"s;
-const std::string gif_comment = "\x21\xFE\x05hello\x03"
-                                "abc\0"s;
-
-// PNG, with CRCs of the test's own.
-
-std::uint32_t crc32(std::string_view s)
-{
-    std::uint32_t c = 0xFFFFFFFFU;
-    for (const char b : s) {
-        c ^= static_cast<unsigned char>(b);
-        for (int k = 0; k < 8; ++k) {
-            c = (c & 1U) != 0 ? (c >> 1U) ^ 0xEDB88320U : c >> 1U;
-        }
-    }
-    return ~c;
-}
-
-const std::string png_signature = "\x89PNG\r\n\x1A\n";
-
-std::string chunk(const std::string& type, const std::string& data)
-{
-    return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(crc32(type + data));
 }
 
 std::string png(unsigned colour_type, const std::string& chunks)

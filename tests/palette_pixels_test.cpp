@@ -18,47 +18,17 @@
 
 #include <gtest/gtest.h>
 
+#include "palette_files.hpp"
+
 namespace {
+
+using namespace palette_files;
 
 using palramp::palette_kind;
 using palramp::pixel_colours;
 using bytes = std::vector<unsigned char>;
 using colours = std::vector<std::uint32_t>; // 0xRRGGBBAA
 using namespace std::string_literals;
-
-std::string be32(std::uint32_t v)
-{
-    return {static_cast<char>(v >> 24U), static_cast<char>(v >> 16U), static_cast<char>(v >> 8U),
-        static_cast<char>(v)};
-}
-
-std::string le32(std::uint32_t v)
-{
-    return {static_cast<char>(v), static_cast<char>(v >> 8U), static_cast<char>(v >> 16U),
-        static_cast<char>(v >> 24U)};
-}
-
-std::string le16(unsigned v)
-{
-    return {static_cast<char>(v), static_cast<char>(v >> 8U)};
-}
-
-std::uint32_t crc32(std::string_view s)
-{
-    std::uint32_t c = 0xFFFFFFFFU;
-    for (const char b : s) {
-        c ^= static_cast<unsigned char>(b);
-        for (int k = 0; k < 8; ++k) {
-            c = (c & 1U) != 0 ? (c >> 1U) ^ 0xEDB88320U : c >> 1U;
-        }
-    }
-    return ~c;
-}
-
-std::string chunk(const std::string& type, const std::string& data)
-{
-    return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(crc32(type + data));
-}
 
 // A zlib stream of stored blocks.
 std::string stored(const std::string& data)

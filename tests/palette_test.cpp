@@ -6,9 +6,7 @@
 #include "palette.hpp"
 
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,44 +15,17 @@
 #include <gtest/gtest.h>
 
 #include "colour_word.hpp"
+#include "palette_files.hpp"
 #include "reading.hpp"
 
 namespace {
+
+using namespace palette_files;
 
 using palramp::palette_kind;
 using namespace std::string_literals;
 using bytes = std::vector<unsigned char>;
 using palramp::reading::parsed_palette;
-
-// A copy of a file in a buffer of exactly its size, as a file read whole
-// may be held: AddressSanitizer then sees a read even one byte past its end,
-// which the spare room of a std::string would hide.
-class exact_copy {
-public:
-    explicit exact_copy(std::string_view s)
-        : bytes_(new char[s.size()])
-        , size_(s.size())
-    {
-        if (size_ != 0) {
-            std::memcpy(bytes_.get(), s.data(), size_);
-        }
-    }
-    operator std::string_view() const { return {bytes_.get(), size_}; }
-
-private:
-    std::unique_ptr<char[]> bytes_;
-    std::size_t size_;
-};
-
-palramp::palette_read read(std::string_view file, std::optional<palette_kind> forced = std::nullopt)
-{
-    return palramp::read_palette(exact_copy(file), forced);
-}
-
-palette_kind identify(std::string_view head, std::uint64_t size)
-{
-    return palramp::identify(exact_copy(head), size);
-}
 
 parsed_palette parse(palette_kind kind, std::string_view text)
 {
@@ -84,47 +55,6 @@ std::string bmp(char info_size)
     return b;
 }
 
-std::string be32(std::uint32_t v)
-{
-    return {static_cast<char>(v >> 24U), static_cast<char>(v >> 16U), static_cast<char>(v >> 8U),
-        static_cast<char>(v)};
-}
-
-std::string le32(std::uint32_t v)
-{
-    return {static_cast<char>(v), static_cast<char>(v >> 8U), static_cast<char>(v >> 16U),
-        static_cast<char>(v >> 24U)};
-}
-
-std::string be16(unsigned v)
-{
-    return {static_cast<char>(v >> 8U), static_cast<char>(v)};
-}
-
-std::string le16(unsigned v)
-{
-    return {static_cast<char>(v), static_cast<char>(v >> 8U)};
-}
-
-std::uint32_t crc32(std::string_view s)
-{
-    std::uint32_t c = 0xFFFFFFFFU;
-    for (const char b : s) {
-        c ^= static_cast<unsigned char>(b);
-        for (int k = 0; k < 8; ++k) {
-            c = (c & 1U) != 0 ? (c >> 1U) ^ 0xEDB88320U : c >> 1U;
-        }
-    }
-    return ~c;
-}
-
-const std::string png_signature = "\x89PNG\r\n\x1A\n";
-
-std::string chunk(const std::string& type, const std::string& data)
-{
-    return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(crc32(type + data));
-}
-
 std::string ihdr(unsigned colour_type, unsigned depth = 8)
 {
     return chunk("IHDR",
@@ -142,33 +72,6 @@ std::string indexed_png(const std::string& plte)
     return png(ihdr(3) + chunk("tEXt", std::string("Title\0dusk", 10)) + chunk("PLTE", plte)
         + chunk("IDAT", "\x78\x9C\x63\x00\x00\x00\x02\x00\x01") + chunk("IEND", ""));
 }
-
-// The packed byte of a GIF's colour table of `colours` (a power of two).
-char gif_packed(std::size_t colours)
-{
-    unsigned size = 0;
-    while ((std::size_t{2} << size) < colours) {
-        ++size;
-    }
-    return static_cast<char>(0x80U | size);
-}
-
-std::string gif_screen(const std::string& global)
-{
-    const char packed = global.empty() ? '\0' : gif_packed(global.size() / 3);
-    return "GIF89a" + le16(1) + le16(1) + packed + '\0' + '\0' + global;
-}
-
-// An image descriptor, its local table, if any, and its pixels.
-std::string gif_image(const std::string& local)
-{
-    const char packed = local.empty() ? '\0' : gif_packed(local.size() / 3);
-    return '\x2C' + le16(0) + le16(0) + le16(1) + le16(1) + packed + local + "\x02\x02\x44\x01" + '\0';
-}
-
-const std::string gif_control = std::string("\x21\xF9\x04\x01\0\0\0\0", 8);
-const std::string gif_comment = "\x21\xFE\x05hello\x03"
-                                "abc\0"s;
 
 // A BMP of `bits` a pixel, with this colours-used field and colour table.
 std::string bmp_file(
@@ -198,20 +101,6 @@ std::string riff(const std::string& entries, unsigned count, unsigned version = 
     const std::string body = "PAL " + ("xtra" + le32(3) + "abc" + '\0') + "data"
         + le32(static_cast<std::uint32_t>(data.size())) + data;
     return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
-}
-
-std::string repeated(const std::string& s, std::size_t n)
-{
-    std::string r;
-    for (std::size_t i = 0; i < n; ++i) {
-        r += s;
-    }
-    return r;
-}
-
-bytes as_bytes(const std::string& s)
-{
-    return {s.begin(), s.end()};
 }
 
 TEST(Palette, TheTestsOwnFixturesAreRight)
