@@ -100,6 +100,25 @@ constexpr bool each_kind_once()
 }
 static_assert(each_kind_once(), "a row for every kind, and one only");
 
+// --format lists the kinds in an order of its own; it must list every kind
+// with a reading, and only those.
+constexpr bool readable_are_those_read()
+{
+    for (const kind_row& row : kinds) {
+        int listed = 0;
+        for (const palette_kind k : readable_kinds) {
+            listed += k == row.kind ? 1 : 0;
+        }
+        const bool reads = row.read != nullptr || row.pixels != nullptr
+            || (row.parse != nullptr && row.kind != palette_kind::text);
+        if (listed != (reads ? 1 : 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(readable_are_those_read(), "--format takes every kind that can be read, once");
+
 const kind_row& row_of(palette_kind kind)
 {
     for (const kind_row& row : kinds) {
