@@ -101,7 +101,10 @@ constexpr bool each_kind_once()
 static_assert(each_kind_once(), "a row for every kind, and one only");
 
 // --format lists the kinds in an order of its own; it must list every kind
-// with a reading, and only those.
+// but the two that name a refusal (text without a layout, an image without a
+// palette), once. Kinds, not the rows' readings, are compared: GCC does not
+// take a function's address for non-null in a constant expression once
+// -fsanitize has turned off its null-pointer assumptions.
 constexpr bool readable_are_those_read()
 {
     for (const kind_row& row : kinds) {
@@ -109,9 +112,8 @@ constexpr bool readable_are_those_read()
         for (const palette_kind k : readable_kinds) {
             listed += k == row.kind ? 1 : 0;
         }
-        const bool reads = row.read != nullptr || row.pixels != nullptr
-            || (row.parse != nullptr && row.kind != palette_kind::text);
-        if (listed != (reads ? 1 : 0)) {
+        const bool refusal = row.kind == palette_kind::text || row.kind == palette_kind::image;
+        if (listed != (refusal ? 0 : 1)) {
             return false;
         }
     }
