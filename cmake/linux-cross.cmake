@@ -12,6 +12,16 @@ endif()
 # Debian's multiarch packages for the target (libgtest-dev:arm64 and so on)
 # live under /usr/lib/<triple>.
 set(CMAKE_LIBRARY_ARCHITECTURE ${palramp_triple})
+# Debian's libpng and zlib for the target, unpacked by
+# packaging/cross-libpng.sh rather than installed beside the cross toolchain.
+get_filename_component(palramp_cross_deps "${CMAKE_CURRENT_LIST_DIR}/../build-deps/${palramp_triple}" ABSOLUTE)
+set(palramp_guest_env)
+if(EXISTS "${palramp_cross_deps}/include/png.h")
+  list(APPEND CMAKE_PREFIX_PATH "${palramp_cross_deps}")
+  # Where an installed system's loader would find them by default: a
+  # program's run path does not reach libpng's own libz.so.1.
+  set(palramp_guest_env -E "LD_LIBRARY_PATH=${palramp_cross_deps}/lib/${palramp_triple}")
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 # -L: the target's own C and C++ libraries, from the cross compiler's packages.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${palramp_qemu} -L /usr/${palramp_triple})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${palramp_qemu} -L /usr/${palramp_triple} ${palramp_guest_env})

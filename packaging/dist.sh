@@ -199,17 +199,22 @@ echo "dist: the page"
 NODE_PATH=/usr/share/nodejs configure web web
 cp "$work/web/palramp.html" "$new/palramp-$version.html"
 
-# preset, Debian architecture, processor name, how the static binary links.
-# Debian's armhf C library has no static-pie start files.
+# preset, Debian architecture, processor name, how the static binary links,
+# and the target whose Debian libpng packaging/cross-libpng.sh unpacks, where
+# it is not installed (-). Debian's armhf C library has no static-pie start
+# files.
 targets=(
-  "default amd64 x86_64 static-pie"
-  "aarch64 arm64 aarch64 static-pie"
-  "armhf armhf armhf static"
-  "i686 i386 i686 static-pie"
+  "default amd64 x86_64 static-pie -"
+  "aarch64 arm64 aarch64 static-pie aarch64-linux-gnu"
+  "armhf armhf armhf static arm-linux-gnueabihf"
+  "i686 i386 i686 static-pie -"
 )
 for t in "${targets[@]}"; do
-  read -r preset arch processor link <<<"$t"
+  read -r preset arch processor link libpng <<<"$t"
   echo "dist: $arch package and $processor static binary"
+  if [ "$libpng" != - ]; then
+    "$src/packaging/cross-libpng.sh" "$libpng" >"$work/libpng-$arch.log" 2>&1 || { cat "$work/libpng-$arch.log"; exit 1; }
+  fi
   configure "deb-$arch" "$preset" -DPALRAMP_LINK=dynamic -DCMAKE_INSTALL_PREFIX=/usr \
     -DPALRAMP_PAGE="$work/web/palramp.html"
   (cd "$work/deb-$arch" && cpack -G DEB >>"$work/deb-$arch.log" 2>&1) || { cat "$work/deb-$arch.log"; exit 1; }

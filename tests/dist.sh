@@ -102,12 +102,14 @@ printf '#!/bin/sh\nexit 1\n' >"$work/failing/aarch64-linux-gnu-g++"
 chmod +x "$work/failing/aarch64-linux-gnu-g++"
 attempt "an aarch64 compiler that fails" "$work/a/palramp" "aarch64-linux-gnu-g\+\+" yes PATH="$work/failing:$PATH"
 
-# Debian architecture, what file(1) calls it, the emulator that runs it.
+# Debian architecture, what file(1) calls it, where the libpng16-16 and
+# zlib1g that its package depends on are (- where they are installed), the
+# emulator that runs it.
 targets=(
-  "amd64 x86_64 x86-64 -"
-  "arm64 aarch64 aarch64 qemu-aarch64 -L /usr/aarch64-linux-gnu"
-  "armhf armhf ARM qemu-arm -L /usr/arm-linux-gnueabihf"
-  "i386 i686 80386 qemu-i386 -L /usr/i686-linux-gnu"
+  "amd64 x86_64 x86-64 - -"
+  "arm64 aarch64 aarch64 aarch64-linux-gnu qemu-aarch64 -L /usr/aarch64-linux-gnu"
+  "armhf armhf ARM arm-linux-gnueabihf qemu-arm -L /usr/arm-linux-gnueabihf"
+  "i386 i686 80386 - qemu-i386 -L /usr/i686-linux-gnu"
 )
 native=$work/amd64/usr/bin/palramp
 # installs ROW ARCHIVE PROGRAM...: the README's Downloads row that begins
@@ -126,19 +128,35 @@ fixtures() {
     { cat "$work/fixtures.log"; fail "$* on the fixtures"; }
 }
 # imports [EMULATOR...] PALRAMP_IMPORT: a GIMP palette on standard input
-# gives its colours' bytes, and text that is no palette fails with 1.
+# gives its colours' bytes, so does a truecolour PNG strip (whose pixels
+# only libpng reads), and text that is no palette fails with 1.
 printf 'GIMP Palette\n128 64 255\n16 32 48 dusk\n' >"$work/dusk.gpl"
 printf 'no colours here\n' >"$work/notes.txt"
+python3 - "$work/strip.png" <<'EOF'
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+head = struct.pack(">IIBBBBB", 2, 1, 8, 2, 0, 0, 0)
+pixels = zlib.compress(bytes([0, 128, 64, 255, 16, 32, 48]))
+with open(sys.argv[1], "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", head) + chunk(b"IDAT", pixels) + chunk(b"IEND", b""))
+EOF
 imports() {
   local got status=0
   got=$("$@" - <"$work/dusk.gpl" | od -An -tx1 | tr -d ' \n') || fail "$* on a GIMP palette"
   [ "$got" = 8040ff102030 ] || fail "$* wrote $got for a GIMP palette"
+  got=$("$@" - <"$work/strip.png" | od -An -tx1 | tr -d ' \n') || fail "$* on a truecolour PNG strip"
+  [ "$got" = 8040ff102030 ] || fail "$* wrote $got for a truecolour PNG strip"
   "$@" "$work/notes.txt" >/dev/null 2>&1 || status=$?
   [ "$status" = 1 ] || fail "$* exited $status on text that is no palette, not 1"
 }
 for t in "${targets[@]}"; do
-  read -r arch processor machine run <<<"$t"
+  read -r arch processor machine libs run <<<"$t"
   [ "$run" = "-" ] && run=
+  # The package's programs find them as an installed system's loader would;
+  # packaging/cross-libpng.sh unpacked Debian's own for dist.sh.
+  run_deb=$run
+  [ "$libs" = - ] || run_deb="$run -E LD_LIBRARY_PATH=$work/a/palramp/build-deps/$libs/lib/$libs"
   deb=palramp_${version}_$arch.deb
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb says $(dpkg-deb -f "$deb" Architecture)"
   depends=$(dpkg-deb -f "$deb" Depends)
@@ -165,9 +183,9 @@ for t in "${targets[@]}"; do
     fail "$deb: hardening-check"
   file "$work/$arch/usr/bin/palramp" | grep -q "$machine" || fail "$deb holds $(file "$work/$arch/usr/bin/palramp")"
   # shellcheck disable=SC2086 # the emulator's command line
-  fixtures $run "$work/$arch/usr/bin/palramp"
+  fixtures $run_deb "$work/$arch/usr/bin/palramp"
   # shellcheck disable=SC2086
-  imports $run "$work/$arch/usr/bin/palramp-import"
+  imports $run_deb "$work/$arch/usr/bin/palramp-import"
   echo "dist: $deb: $depends; lintian and hardening-check pass, and so do the fixtures and palramp-import"
 
   name=palramp-$version-linux-$processor
