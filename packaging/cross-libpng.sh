@@ -13,10 +13,10 @@
 #
 # Usage: packaging/cross-libpng.sh TRIPLE [PREFIX]
 set -euo pipefail
-[ $# -ge 1 ] && [ $# -le 2 ] || {
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
   echo "Usage: packaging/cross-libpng.sh TRIPLE [PREFIX]" >&2
   exit 2
-}
+fi
 triple=$1
 src=$(cd "$(dirname "$0")/.." && pwd)
 prefix=$(realpath -m "${2:-$src/build-deps/$triple}")
