@@ -134,6 +134,11 @@ enum class pixel_colours { cells, distinct };
 // The most pixels an image may have to be read: 128 MiB of them decoded.
 inline constexpr std::uint64_t most_pixels = std::uint64_t{1} << 25U;
 
+// Why an image that read_palette() calls `what`, of width x height pixels, is
+// too large to decode, or nothing: asked before its pixels are allocated.
+std::optional<std::string> too_many_pixels(
+    const std::string& what, std::uint64_t width, std::uint64_t height);
+
 // The colours of a whole file, as the kind its content shows, or as `forced`,
 // which is then the kind reported, and whose error is reported when the file
 // is not one (never another kind's reading). Raw bytes are all the file's, as

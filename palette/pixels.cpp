@@ -63,8 +63,7 @@ palette_read read_pixels(const unsigned char* rgba, std::size_t width, std::size
     return r;
 }
 
-std::optional<std::string> reading::too_many_pixels(
-    const std::string& what, std::uint64_t width, std::uint64_t height)
+std::optional<std::string> too_many_pixels(const std::string& what, std::uint64_t width, std::uint64_t height)
 {
     if (width != 0 && height > most_pixels / width) {
         return what + " of " + std::to_string(width) + " x " + std::to_string(height)

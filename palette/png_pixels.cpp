@@ -87,7 +87,7 @@ bool decode(const read_struct& r, decoding& d, const std::string& what, image_pi
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    if (auto why = reading::too_many_pixels(what, width, height)) {
+    if (auto why = too_many_pixels(what, width, height)) {
         px.error = std::move(*why);
         return false;
     }

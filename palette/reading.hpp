@@ -208,11 +208,6 @@ struct image_pixels {
     std::string error;
 };
 
-// Why an image of what (of width x height pixels) is too large to decode, or
-// nothing: checked before its pixels are allocated.
-std::optional<std::string> too_many_pixels(
-    const std::string& what, std::uint64_t width, std::uint64_t height);
-
 // The pixels of a PNG of colour type 0, 2, 4 or 6 that png_kind() has told
 // as a palette image, called `what` ("a truecolour PNG"): samples of 16 bits
 // as their high byte, a tRNS colour as transparent, and no colour

@@ -5,6 +5,7 @@
 // raw bytes is read here whole by the palette reader, since its bytes are as
 // untrusted as any and only the whole file tells what it is.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "format.hpp"
@@ -182,14 +184,18 @@ unsigned char* pixel_room(double width, double height)
 {
     file_buffer.reset();
     file_size = 0;
-    if (!needs_pixels || width < 1 || height < 1
-        || width * height > static_cast<double>(palramp::most_pixels)) {
-        palette.error = palette.what + " of " + std::to_string(static_cast<std::uint64_t>(width)) + " x "
-            + std::to_string(static_cast<std::uint64_t>(height)) + " pixels is too large to read: more than "
-            + std::to_string(palramp::most_pixels) + " pixels";
+    if (!needs_pixels) {
         return nullptr;
     }
-    file_size = static_cast<std::size_t>(width * height) * 4;
+    const auto w = static_cast<std::uint64_t>(width);
+    const auto h = static_cast<std::uint64_t>(height);
+    if (auto why = palramp::too_many_pixels(palette.what, w, h)) {
+        palette.error = std::move(*why);
+        return nullptr;
+    }
+    // An image of no pixels gets room all the same: the browser refuses to
+    // decode it, and the page calls it damaged, as palramp-import does.
+    file_size = std::max<std::size_t>(static_cast<std::size_t>(w * h) * 4, 1);
     file_buffer.reset(std::malloc(file_size));
     if (!file_buffer) {
         file_size = 0;

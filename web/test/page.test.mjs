@@ -794,6 +794,14 @@ test('palette images, decoded by the browser, read as palramp-import reads them 
   assert.ok(tooLarge.status === 1 && large, tooLarge.stderr);
   assert.match(large[1], /^a truecolour PNG of 6000 x 6000 pixels is too large to read/);
   assert.equal(await message(), `huge.png: ${large[1]}. Nothing was converted, unless the file is read as raw bytes.`);
+  // No pixels at all (a width of 0): damage to both, not a size.
+  header.writeUInt32BE(0, 0);
+  const emptyPath = await choose('empty.png', Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'),
+    pngChunk('IHDR', header), pngChunk('IDAT', deflateSync(Buffer.alloc(1))), pngChunk('IEND', Buffer.alloc(0))]));
+  const empty = spawnSync(env('PALRAMP_IMPORT'), ['-o', join(work, 'no.raw'), emptyPath], { encoding: 'utf8' });
+  assert.ok(empty.status === 1 && /the file is damaged\n$/.test(empty.stderr), empty.stderr);
+  assert.equal(await message(), 'empty.png: read as a truecolour PNG, but the browser cannot decode a truecolour PNG: ' +
+    'the file is damaged. Nothing was converted, unless the file is read as raw bytes.');
   // An indexed PNG's table stays its table, in index order.
   await choose('indexed.png', png(3, Buffer.from([9, 9, 9, ...colourBytes, 9, 9, 9])));
   await assertShows('indexed PNG with distinct colours ticked', Buffer.from([9, 9, 9, ...colourBytes, 9, 9, 9]));
