@@ -21,6 +21,10 @@ if(EXISTS "${palramp_cross_deps}/include/png.h")
   # Where an installed system's loader would find them by default: a
   # program's run path does not reach libpng's own libz.so.1.
   set(palramp_guest_env -E "LD_LIBRARY_PATH=${palramp_cross_deps}/lib/${palramp_triple}")
+  # So the build tree's programs need no run path to them either; one would
+  # put this checkout's path into the binaries, whose installed bytes then
+  # differ between checkouts (installing removes the run path, not its text).
+  set(CMAKE_SKIP_BUILD_RPATH ON)
 endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 # -L: the target's own C and C++ libraries, from the cross compiler's packages.
