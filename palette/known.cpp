@@ -22,49 +22,46 @@ namespace {
 using namespace std::string_view_literals;
 
 struct magic {
-    std::size_t at;
     std::string_view bytes;
     const char* what;
 };
 
-// Fixed bytes at a fixed place, each four bytes or more.
+// Fixed bytes that start the file, each four bytes or more.
 constexpr std::array<magic, 30> magics{{
-    {0, "PK\x03\x04"sv, "a zip archive"},
-    {0, "PK\x05\x06"sv, "a zip archive"},
-    {0, "PK\x07\x08"sv, "a zip archive"},
-    {0,
-        "\xFD"
-        "7zXZ\0"sv,
+    {"PK\x03\x04"sv, "a zip archive"},
+    {"PK\x05\x06"sv, "a zip archive"},
+    {"PK\x07\x08"sv, "a zip archive"},
+    {"\xFD"
+     "7zXZ\0"sv,
         "an xz file"},
-    {0, "\x28\xB5\x2F\xFD"sv, "a Zstandard file"},
-    {0, "7z\xBC\xAF\x27\x1C"sv, "a 7z archive"},
-    {0, "Rar!\x1A\x07"sv, "a RAR archive"},
-    {0, "%PDF-"sv, "a PDF document"},
-    {0, "%!PS"sv, "a PostScript document"},
-    {0,
-        "\x7F"
-        "ELF"sv,
+    {"\x28\xB5\x2F\xFD"sv, "a Zstandard file"},
+    {"7z\xBC\xAF\x27\x1C"sv, "a 7z archive"},
+    {"Rar!\x1A\x07"sv, "a RAR archive"},
+    {"%PDF-"sv, "a PDF document"},
+    {"%!PS"sv, "a PostScript document"},
+    {"\x7F"
+     "ELF"sv,
         "an ELF program or library"},
-    {0, "\xFE\xED\xFA\xCE"sv, "a Mach-O program or library"},
-    {0, "\xFE\xED\xFA\xCF"sv, "a Mach-O program or library"},
-    {0, "\xCE\xFA\xED\xFE"sv, "a Mach-O program or library"},
-    {0, "\xCF\xFA\xED\xFE"sv, "a Mach-O program or library"},
-    {0, "\xCA\xFE\xBA\xBE"sv, "a Mach-O program or a Java class"},
-    {0, "\0asm"sv, "a WebAssembly module"},
-    {0, "SQLite format 3\0"sv, "an SQLite database"},
-    {0, "OggS\0"sv, "an Ogg audio or video file"},
-    {0, "fLaC"sv, "a FLAC audio file"},
-    {0, "OTTO"sv, "an OpenType font"},
-    {0, "ttcf"sv, "a TrueType font collection"},
-    {0, "wOFF"sv, "a WOFF font"},
-    {0, "wOF2"sv, "a WOFF2 font"},
-    {0, "\xDE\x12\x04\x95"sv, "a compiled message catalogue"},
-    {0, "\x95\x04\x12\xDE"sv, "a compiled message catalogue"},
-    {0, "gimp xcf "sv, "a GIMP image (XCF)"},
-    {0, "DDS |"sv, "a DDS texture"},
-    {0, "\xABKTX 11\xBB\r\n\x1A\n"sv, "a KTX texture"},
-    {0, "\xABKTX 20\xBB\r\n\x1A\n"sv, "a KTX texture"},
-    {0, "\x76\x2F\x31\x01"sv, "an OpenEXR image"},
+    {"\xFE\xED\xFA\xCE"sv, "a Mach-O program or library"},
+    {"\xFE\xED\xFA\xCF"sv, "a Mach-O program or library"},
+    {"\xCE\xFA\xED\xFE"sv, "a Mach-O program or library"},
+    {"\xCF\xFA\xED\xFE"sv, "a Mach-O program or library"},
+    {"\xCA\xFE\xBA\xBE"sv, "a Mach-O program or a Java class"},
+    {"\0asm"sv, "a WebAssembly module"},
+    {"SQLite format 3\0"sv, "an SQLite database"},
+    {"OggS\0"sv, "an Ogg audio or video file"},
+    {"fLaC"sv, "a FLAC audio file"},
+    {"OTTO"sv, "an OpenType font"},
+    {"ttcf"sv, "a TrueType font collection"},
+    {"wOFF"sv, "a WOFF font"},
+    {"wOF2"sv, "a WOFF2 font"},
+    {"\xDE\x12\x04\x95"sv, "a compiled message catalogue"},
+    {"\x95\x04\x12\xDE"sv, "a compiled message catalogue"},
+    {"gimp xcf "sv, "a GIMP image (XCF)"},
+    {"DDS |"sv, "a DDS texture"},
+    {"\xABKTX 11\xBB\r\n\x1A\n"sv, "a KTX texture"},
+    {"\xABKTX 20\xBB\r\n\x1A\n"sv, "a KTX texture"},
+    {"\x76\x2F\x31\x01"sv, "an OpenEXR image"},
 }};
 
 bool is_gzip(std::string_view head)
@@ -185,7 +182,7 @@ bool is_mp3(std::string_view head)
 std::optional<std::string> known_file(std::string_view head)
 {
     for (const magic& m : magics) {
-        if (head.size() >= m.at + m.bytes.size() && head.substr(m.at, m.bytes.size()) == m.bytes) {
+        if (starts_with(head, m.bytes)) {
             return m.what;
         }
     }
