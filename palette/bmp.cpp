@@ -139,6 +139,8 @@ bool bmp_cut_short_at(std::string_view file)
     return declared >= least_bmp && declared > file.size() && little_endian32(file, 6) == 0;
 }
 
+} // namespace
+
 std::optional<std::string> bmp_cut_short(std::string_view file)
 {
     if (!bmp_cut_short_at(file)) {
@@ -147,9 +149,7 @@ std::optional<std::string> bmp_cut_short(std::string_view file)
     return "a BMP cut short after " + std::to_string(file.size()) + " bytes";
 }
 
-} // namespace
-
-std::optional<found> bmp_kind(std::string_view head, std::uint64_t size)
+std::optional<found> bmp_kind(std::string_view head, std::uint64_t /*size*/)
 {
     if (const auto info = bmp_info_size(head)) {
         if (const auto what = bmp_without_palette(head, *info)) {
@@ -160,17 +160,11 @@ std::optional<found> bmp_kind(std::string_view head, std::uint64_t size)
         }
         return found{palette_kind::bmp, "", ""};
     }
-    if (head.size() == size && bmp_cut_short(head)) {
-        return found{palette_kind::bmp, "", ""};
-    }
     return std::nullopt;
 }
 
 palette_read read_bmp(std::string_view file)
 {
-    if (auto why = bmp_cut_short(file)) {
-        return refusal(palette_kind::bmp, std::move(*why));
-    }
     const auto info = bmp_info_size(file);
     if (!info) {
         return refusal(palette_kind::bmp,

@@ -99,17 +99,16 @@ palette_read first_image_table(std::string_view file, std::size_t at, std::optio
     return refusal(palette_kind::gif, "the GIF ends before its first image");
 }
 
+} // namespace
+
 std::optional<std::string> gif_cut_short(std::string_view file)
 {
     return cut_short(file, "GIF8", gif_signature_size, "a GIF");
 }
 
-} // namespace
-
-std::optional<found> gif_kind(std::string_view head, std::uint64_t size)
+std::optional<found> gif_kind(std::string_view head, std::uint64_t /*size*/)
 {
-    if (starts_with(head, "GIF87a") || starts_with(head, "GIF89a")
-        || (head.size() == size && gif_cut_short(head))) {
+    if (starts_with(head, "GIF87a") || starts_with(head, "GIF89a")) {
         return found{palette_kind::gif, "", ""};
     }
     return std::nullopt;
@@ -117,9 +116,6 @@ std::optional<found> gif_kind(std::string_view head, std::uint64_t size)
 
 palette_read read_gif(std::string_view file)
 {
-    if (auto why = gif_cut_short(file)) {
-        return refusal(palette_kind::gif, std::move(*why));
-    }
     if (!starts_with(file, "GIF87a") && !starts_with(file, "GIF89a")) {
         return refusal(palette_kind::gif, "not a GIF: it does not start with GIF87a or GIF89a");
     }

@@ -112,6 +112,8 @@ std::string without_cmap_what(std::string_view head)
     return iff_what(head) + " without a CMAP chunk";
 }
 
+} // namespace
+
 // "FORM" alone is text, and so is a word that starts with it; a FORM's
 // size, read as bytes, is not, unless it is hundreds of megabytes.
 std::optional<std::string> iff_cut_short(std::string_view file)
@@ -126,9 +128,7 @@ std::optional<std::string> iff_cut_short(std::string_view file)
     return "an IFF image cut short after " + std::to_string(file.size()) + " bytes";
 }
 
-} // namespace
-
-std::optional<found> iff_kind(std::string_view head, std::uint64_t size)
+std::optional<found> iff_kind(std::string_view head, std::uint64_t /*size*/)
 {
     if (is_iff(head)) {
         if (walk_iff(head).without_cmap) {
@@ -136,17 +136,11 @@ std::optional<found> iff_kind(std::string_view head, std::uint64_t size)
         }
         return found{palette_kind::iff, "", ""};
     }
-    if (head.size() == size && iff_cut_short(head)) {
-        return found{palette_kind::iff, "", ""};
-    }
     return std::nullopt;
 }
 
 palette_read read_iff(std::string_view file)
 {
-    if (auto why = iff_cut_short(file)) {
-        return refusal(palette_kind::iff, std::move(*why));
-    }
     if (!is_iff(file)) {
         return refusal(
             palette_kind::iff, "not an IFF image: it does not start with FORM, a size, and ILBM or PBM");

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "binary.hpp"
 #include "reading.hpp"
 
 namespace palramp {
@@ -19,6 +20,7 @@ using whole_reading = palette_read (*)(std::string_view file);
 using text_parse = reading::parsed_palette (*)(std::string_view text);
 using pixel_reading = palette_read (*)(std::string_view file, pixel_colours from);
 using part_needed = std::uint64_t (*)(std::string_view start);
+using signature_cut = std::optional<std::string> (*)(std::string_view file);
 
 palette_read raw(std::string_view file);
 
@@ -43,6 +45,7 @@ struct kind_row {
     text_parse parse = nullptr;     // how it is read, if it is text
     pixel_reading pixels = nullptr; // how it is read, if its colours are its pixels'
     part_needed needed = nullptr;   // how much of a file its reading needs, where not all of it
+    signature_cut cut = nullptr;    // why a whole file that ends inside its signature is one cut short
 };
 
 // Every kind, in the order that a file's start is tried as each: binary
@@ -52,16 +55,18 @@ struct kind_row {
 // comes after those, and raw bytes are what is left.
 constexpr std::array<kind_row, 22> kinds{{
     {palette_kind::png, "png", "a PNG image", reading::png_kind, reading::read_png, nullptr, nullptr,
-        reading::png_needed},
+        reading::png_needed, reading::png_cut_short},
     {palette_kind::gif, "gif", "a GIF image", reading::gif_kind, reading::read_gif, nullptr, nullptr,
-        reading::gif_needed},
+        reading::gif_needed, reading::gif_cut_short},
     {palette_kind::bmp, "bmp", "a BMP image", reading::bmp_kind, reading::read_bmp, nullptr, nullptr,
-        reading::bmp_needed},
-    {palette_kind::riff, "riff", "a RIFF palette", reading::riff_kind, reading::read_riff, nullptr},
+        reading::bmp_needed, reading::bmp_cut_short},
+    {palette_kind::riff, "riff", "a RIFF palette", reading::riff_kind, reading::read_riff, nullptr, nullptr,
+        nullptr, reading::riff_cut_short},
     {palette_kind::tiff, "tiff", "a TIFF image", reading::tiff_kind, reading::read_tiff, nullptr},
     {palette_kind::ico, "ico", "an ICO icon", reading::ico_kind, reading::read_ico, nullptr, nullptr,
         reading::ico_needed},
-    {palette_kind::iff, "iff", "an IFF image", reading::iff_kind, reading::read_iff, nullptr},
+    {palette_kind::iff, "iff", "an IFF image", reading::iff_kind, reading::read_iff, nullptr, nullptr,
+        nullptr, reading::iff_cut_short},
     {palette_kind::pcx, "pcx", "a PCX image", reading::pcx_kind, reading::read_pcx, nullptr},
     {palette_kind::ase, "ase", "an Adobe Swatch Exchange file", reading::ase_kind, reading::read_ase,
         nullptr},
@@ -157,6 +162,9 @@ found detect_bytes(std::string_view head, std::uint64_t size)
         if (auto f = row.test(head, size)) {
             return std::move(*f);
         }
+        if (row.cut != nullptr && head.size() == size && row.cut(head)) {
+            return {row.kind, "", ""};
+        }
     }
     return {reading::text_layout(head, head.size() == size).value_or(palette_kind::raw), "", ""};
 }
@@ -199,6 +207,11 @@ palette_read raw(std::string_view file)
 palette_read read_as(palette_kind kind, std::string_view file, pixel_colours from)
 {
     const kind_row& row = row_of(kind);
+    if (row.cut != nullptr) {
+        if (auto why = row.cut(file)) {
+            return reading::refusal(kind, std::move(*why));
+        }
+    }
     if (row.read != nullptr) {
         return row.read(file);
     }

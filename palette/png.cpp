@@ -154,14 +154,14 @@ std::optional<std::string_view> pixels_at(std::string_view file, std::size_t at)
     return type == "IDAT" || type == "IEND" ? std::optional(type) : std::nullopt;
 }
 
+} // namespace
+
 std::optional<std::string> png_cut_short(std::string_view file)
 {
     return cut_short(file, png_signature, png_signature.size(), "a PNG");
 }
 
-} // namespace
-
-std::optional<found> png_kind(std::string_view head, std::uint64_t size)
+std::optional<found> png_kind(std::string_view head, std::uint64_t /*size*/)
 {
     if (starts_with(head, png_signature)) {
         std::size_t at = png_signature.size();
@@ -173,17 +173,11 @@ std::optional<found> png_kind(std::string_view head, std::uint64_t size)
         }
         return found{palette_kind::png, "", ""};
     }
-    if (head.size() == size && png_cut_short(head)) {
-        return found{palette_kind::png, "", ""};
-    }
     return std::nullopt;
 }
 
 palette_read read_png(std::string_view file)
 {
-    if (auto why = png_cut_short(file)) {
-        return refusal(palette_kind::png, std::move(*why));
-    }
     if (!starts_with(file, png_signature)) {
         return refusal(palette_kind::png, "not a PNG: it does not start with the PNG signature");
     }

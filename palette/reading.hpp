@@ -157,6 +157,14 @@ std::optional<found> text_image_kind(std::string_view head, std::uint64_t size);
 // at unless it is the whole file.
 std::optional<palette_kind> text_layout(std::string_view text, bool whole);
 
+// Why a whole file that ends inside a kind's signature is that kind cut
+// short, or nothing: for the kinds whose signature is long enough to tell.
+std::optional<std::string> png_cut_short(std::string_view file);
+std::optional<std::string> gif_cut_short(std::string_view file);
+std::optional<std::string> bmp_cut_short(std::string_view file);
+std::optional<std::string> riff_cut_short(std::string_view file);
+std::optional<std::string> iff_cut_short(std::string_view file);
+
 // Each binary kind's reading of a whole file.
 palette_read read_png(std::string_view file);
 palette_read read_gif(std::string_view file);

@@ -53,16 +53,16 @@ palette_read riff_data(std::string_view data)
         palette_kind::riff, kind_what(palette_kind::riff), data.substr(4, count * 4), 4, {0, 1, 2});
 }
 
+} // namespace
+
 std::optional<std::string> riff_cut_short(std::string_view file)
 {
     return cut_short(file, "RIFF", riff_header, "a RIFF file");
 }
 
-} // namespace
-
-std::optional<found> riff_kind(std::string_view head, std::uint64_t size)
+std::optional<found> riff_kind(std::string_view head, std::uint64_t /*size*/)
 {
-    if (is_riff(head, "PAL ") || (head.size() == size && riff_cut_short(head))) {
+    if (is_riff(head, "PAL ")) {
         return found{palette_kind::riff, "", ""};
     }
     if (is_riff(head, "WEBP")) {
@@ -73,9 +73,6 @@ std::optional<found> riff_kind(std::string_view head, std::uint64_t size)
 
 palette_read read_riff(std::string_view file)
 {
-    if (auto why = riff_cut_short(file)) {
-        return refusal(palette_kind::riff, std::move(*why));
-    }
     if (!is_riff(file, "PAL ")) {
         return refusal(palette_kind::riff, "not a RIFF palette: it does not start with RIFF and PAL");
     }
