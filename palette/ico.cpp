@@ -86,9 +86,6 @@ palette_read read_ico(std::string_view file)
         r.what = what;
         return r;
     }
-    if (r.kind == palette_kind::image) {
-        return refusal(palette_kind::ico, what, name + " is " + r.what + ", and holds no palette");
-    }
     return refusal(
         palette_kind::ico, what, name + ", a PNG at byte " + std::to_string(i->at) + ": " + r.error);
 }

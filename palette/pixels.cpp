@@ -85,10 +85,6 @@ palette_read reading::read_palette_image(std::string_view file, pixel_colours fr
             "a palette image is a truecolour or grey PNG, or a BMP of 16, 24 or 32 bits, and this file is "
             "neither");
     }
-    if (png && !reads_png_pixels()) {
-        return refusal(palette_kind::palette_image, f->what,
-            "this build cannot read the pixels of " + f->what + ": it has no PNG decoder (libpng)");
-    }
     const image_pixels px = png ? png_pixels(file, f->what) : bmp_pixels(file, f->what);
     if (!px.error.empty()) {
         return refusal(palette_kind::palette_image, f->what, px.error);

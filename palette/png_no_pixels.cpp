@@ -14,7 +14,7 @@ reading::image_pixels reading::png_pixels(std::string_view file, const std::stri
 {
     static_cast<void>(file);
     image_pixels px;
-    px.error = "this build cannot read the pixels of " + what;
+    px.error = "this build cannot read the pixels of " + what + ": it has no PNG decoder (libpng)";
     return px;
 }
 
