@@ -178,22 +178,6 @@ found detect(std::string_view head, std::uint64_t size)
     return detect_bytes(head, size);
 }
 
-palette_read from_text(palette_kind kind, std::string_view file)
-{
-    reading::parsed_palette p = reading::parse_text(kind, file);
-    palette_read r;
-    r.kind = kind;
-    r.what = kind_what(kind);
-    r.ok = p.error_line == 0;
-    r.line = p.error_line;
-    r.line_text = std::move(p.line_text);
-    r.error = std::move(p.error);
-    if (r.ok) {
-        r.bytes = std::move(p.bytes);
-    }
-    return r;
-}
-
 palette_read raw(std::string_view file)
 {
     palette_read r;
@@ -219,7 +203,7 @@ palette_read read_as(palette_kind kind, std::string_view file, pixel_colours fro
         return row.pixels(file, from);
     }
     if (row.parse != nullptr) {
-        return from_text(kind, file);
+        return reading::read_of(kind, reading::parse_text(kind, file));
     }
     palette_read r;
     r.kind = kind;
@@ -233,6 +217,21 @@ palette_read read_as(palette_kind kind, std::string_view file, pixel_colours fro
 const char* reading::kind_what(palette_kind kind)
 {
     return row_of(kind).what;
+}
+
+palette_read reading::read_of(palette_kind kind, parsed_palette p)
+{
+    palette_read r;
+    r.kind = kind;
+    r.what = kind_what(kind);
+    r.ok = p.error_line == 0;
+    r.line = p.error_line;
+    r.line_text = std::move(p.line_text);
+    r.error = std::move(p.error);
+    if (r.ok) {
+        r.bytes = std::move(p.bytes);
+    }
+    return r;
 }
 
 reading::parsed_palette reading::parse_text(palette_kind kind, std::string_view text)

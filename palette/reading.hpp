@@ -32,6 +32,10 @@ struct parsed_palette {
     std::string line_text;            // that line as found (trimmed, shortened, printable)
 };
 
+// A parsed palette as read_palette() gives it, read as `kind`: its colours,
+// or the line it failed on.
+palette_read read_of(palette_kind kind, parsed_palette p);
+
 // The colours of a text palette of this kind: gimp, jasc, hex or lines. For
 // kind text it gives the error that read_palette() gives: the first line
 // that fits no layout, and why. On an error the bytes are those read before it.
@@ -46,6 +50,10 @@ std::string_view without_bom(std::string_view text);
 // after UTF-8's mark; nothing for any other file. Of a head (not `whole`) a
 // character cut at its end is left out.
 std::optional<std::string> utf8_of_utf16(std::string_view file, bool whole);
+
+// The largest count or running index a text reads: far past any palette's,
+// and far below any overflow.
+inline constexpr unsigned long most_count = 1UL << 24U;
 
 // The decimal digits that s starts with, and their value in `value`.
 // Numbers larger than `most` are kept as most + 1, so that no run of digits

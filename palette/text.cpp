@@ -24,9 +24,6 @@ constexpr std::string_view gimp_magic = "GIMP Palette";
 constexpr std::string_view jasc_magic = "JASC-PAL";
 // Lines of title or prose before the first colour of lines of R G B values.
 constexpr std::size_t most_title_lines = 8;
-// The largest count or running index read: far past any palette's, and far
-// below any overflow.
-constexpr unsigned long most_count = 1UL << 24U;
 
 bool is_digit(char c)
 {
@@ -685,7 +682,7 @@ std::optional<found> text_image_kind(std::string_view head, std::uint64_t /*size
     const std::string_view text = without_bom(head);
     std::optional<std::string> what;
     const std::string_view markup = text.substr(std::min(text.find_first_not_of(" \t\r\n"), text.size()));
-    if (!what && text_bytes(text)
+    if (text_bytes(text)
         && (markup.substr(0, 5) == "<?xml" || markup.substr(0, 4) == "<svg"
             || markup.substr(0, 13) == "<!DOCTYPE svg")) {
         if (markup.find("<svg") == std::string_view::npos) {

@@ -19,8 +19,6 @@ namespace palramp::reading {
 namespace {
 
 constexpr std::string_view xpm_magic = "/* XPM */";
-// The largest count read: far past any palette's, and far below any overflow.
-constexpr unsigned long most_count = 1UL << 24U;
 
 // The text of an XPM and where each of its lines starts, to name the line of
 // anything found in it.
@@ -227,13 +225,7 @@ palette_read refused(const xpm_text& text, std::size_t at, std::string error)
     parsed_palette p;
     const std::size_t number = text.line_of(at);
     set_line_error(p, number, text.line(number), std::move(error));
-    palette_read r;
-    r.kind = palette_kind::xpm;
-    r.what = kind_what(palette_kind::xpm);
-    r.line = p.error_line;
-    r.line_text = std::move(p.line_text);
-    r.error = std::move(p.error);
-    return r;
+    return read_of(palette_kind::xpm, std::move(p));
 }
 
 // The count of colours and of characters a pixel from the first string,
