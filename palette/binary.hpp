@@ -4,6 +4,7 @@
 // What the binary kinds' files share: numbers read at an offset, which the
 // caller has checked against the file's size, and the results they give.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,12 @@ inline unsigned little_endian16(std::string_view s, std::size_t at)
 inline bool starts_with(std::string_view s, std::string_view start)
 {
     return s.substr(0, start.size()) == start;
+}
+
+// Every byte a printable ASCII character, as chunk ids and form types are.
+inline bool printable(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= ' ' && c <= '~'; });
 }
 
 // "0x" and `digits` upper-case hex digits.

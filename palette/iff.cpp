@@ -31,17 +31,17 @@ std::string iff_what(std::string_view head)
     return head.substr(8, 4) == "ILBM" ? "an IFF ILBM image" : "an IFF PBM image";
 }
 
-bool is_chunk_id(std::string_view id)
-{
-    return std::all_of(id.begin(), id.end(), [](char c) { return c >= ' ' && c <= '~'; });
-}
-
 // What the chunks up to the pixels hold.
 struct iff_chunks {
     std::optional<std::string_view> cmap;
-    bool without_cmap = false; // the pixels, or the FORM's end, come first
-    std::string error;         // why the file is damaged
+    std::string error; // why the file is damaged
 };
+
+// The pixels, or the FORM's end, come first.
+bool without_cmap(const iff_chunks& c)
+{
+    return !c.cmap && c.error.empty();
+}
 
 // The chunks of a file that is_iff(), as far as its CMAP chunk.
 iff_chunks walk_iff(std::string_view file)
@@ -64,13 +64,12 @@ iff_chunks walk_iff(std::string_view file)
             return found;
         }
         const std::string_view id = file.substr(at, 4);
-        if (!is_chunk_id(id)) {
+        if (!printable(id)) {
             found.error = "the chunk at byte " + std::to_string(at) + " has the id " + quoted(id)
                 + ", which is not four printable characters: the file is damaged";
             return found;
         }
         if (id == "BODY") {
-            found.without_cmap = true;
             return found;
         }
         const std::uint32_t size = big_endian32(file, at + 4);
@@ -93,7 +92,6 @@ iff_chunks walk_iff(std::string_view file)
             + std::to_string(form_size) + " bytes: it is cut short";
         return found;
     }
-    found.without_cmap = true;
     return found;
 }
 
@@ -131,7 +129,7 @@ std::optional<std::string> iff_cut_short(std::string_view file)
 std::optional<found> iff_kind(std::string_view head, std::uint64_t /*size*/)
 {
     if (is_iff(head)) {
-        if (walk_iff(head).without_cmap) {
+        if (without_cmap(walk_iff(head))) {
             return as_found(image(without_cmap_what(head)));
         }
         return found{palette_kind::iff, "", ""};
@@ -149,7 +147,7 @@ palette_read read_iff(std::string_view file)
     if (chunks.cmap) {
         return cmap_colours(*chunks.cmap, iff_what(file));
     }
-    if (chunks.without_cmap) {
+    if (without_cmap(chunks)) {
         return image(without_cmap_what(file));
     }
     return refusal(palette_kind::iff, iff_what(file), std::move(chunks.error));

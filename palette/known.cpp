@@ -94,11 +94,6 @@ bool is_psd(std::string_view head)
         && head.substr(6, 6) == "\0\0\0\0\0\0"sv;
 }
 
-bool printable(std::string_view s)
-{
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= ' ' && c <= '~'; });
-}
-
 // The RIFF forms other than palettes and WebP, which their own readers tell.
 std::optional<std::string> riff_form(std::string_view head)
 {
