@@ -261,6 +261,14 @@ const char* kind_name(palette_kind kind)
     return row_of(kind).name;
 }
 
+bool indexed_image(palette_kind kind)
+{
+    constexpr std::array<palette_kind, 10> indexed{palette_kind::png, palette_kind::gif, palette_kind::bmp,
+        palette_kind::tiff, palette_kind::ico, palette_kind::iff, palette_kind::pcx, palette_kind::tga,
+        palette_kind::xpm, palette_kind::aseprite};
+    return std::find(indexed.begin(), indexed.end(), kind) != indexed.end();
+}
+
 std::optional<palette_kind> kind_of_name(std::string_view name)
 {
     for (const palette_kind k : readable_kinds) {

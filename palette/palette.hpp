@@ -131,6 +131,10 @@ struct palette_read {
 // either way.
 enum class pixel_colours { cells, distinct };
 
+// Whether a kind is an image whose pixels are indices into its colour table,
+// which is its palette, in index order, whatever colours the pixels use.
+bool indexed_image(palette_kind kind);
+
 // The most pixels an image may have to be read: 128 MiB of them decoded.
 inline constexpr std::uint64_t most_pixels = std::uint64_t{1} << 25U;
 

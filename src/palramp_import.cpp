@@ -478,15 +478,17 @@ void distinct_unused(const command& c, const palramp::palette_read& palette)
     if (!c.distinct || palette.kind == palramp::palette_kind::palette_image) {
         return;
     }
-    const bool indexed = palette.kind == palramp::palette_kind::png
-        || palette.kind == palramp::palette_kind::gif || palette.kind == palramp::palette_kind::bmp;
-    const char* of = palette.kind == palramp::palette_kind::png ? "an indexed PNG"
-        : palette.kind == palramp::palette_kind::gif            ? "a GIF"
-                                                                : "an indexed BMP";
+    // For these three the summary names the table read ("a GIF's global colour
+    // table"), not the file.
+    const std::string of = palette.kind == palramp::palette_kind::png ? "an indexed PNG"
+        : palette.kind == palramp::palette_kind::gif                  ? "a GIF"
+        : palette.kind == palramp::palette_kind::bmp                  ? "an indexed BMP"
+                                                                      : palette.what;
     const bool raw = palette.kind == palramp::palette_kind::raw;
     warn(c,
-        indexed ? std::string(of) + "'s colours are its table, in index order; --distinct changes nothing"
-                : palette.what + (raw ? " are" : " is") + " no image: --distinct changes nothing");
+        palramp::indexed_image(palette.kind)
+            ? of + "'s colours are its table, in index order; --distinct changes nothing"
+            : palette.what + (raw ? " are" : " is") + " no image: --distinct changes nothing");
 }
 
 // Whether -o names the file being read, by any name, which its colours would

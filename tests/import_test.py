@@ -374,6 +374,10 @@ def cases(version, shell_writes_read_only):
              {"title.png": INDEXED_PNG}, out=b"\x80\x40\xff\x00\x00\x00",
              err=[r"^palramp-import: title\.png: warning: an indexed PNG's colours are its table, in index order; "
                   r"--distinct changes nothing\n$"]),
+        Case("--distinct leaves a palette TIFF's table as it is", ["--distinct", "sunset.tif"], {"sunset.tif": TIFF},
+             out=SUNSET_BYTES + bytes(3),
+             err=[r"^palramp-import: sunset\.tif: warning: a palette TIFF's colours are its table, in index order; "
+                  r"--distinct changes nothing\n$"]),
         Case("--distinct leaves a GIMP palette as it is", ["--distinct", "sunset.gpl"], {"sunset.gpl": SUNSET},
              out=SUNSET_BYTES,
              err=[r"^palramp-import: sunset\.gpl: warning: a GIMP palette is no image: --distinct changes nothing\n$"]),
