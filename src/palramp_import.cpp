@@ -22,8 +22,6 @@
 #define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
-#include <sys/types.h>
 #include <windows.h>
 #else
 #include <sys/stat.h>
@@ -313,10 +311,12 @@ void set_binary(std::FILE* f)
 #endif
 }
 
-// Which regular file a name or an open file is, whatever name it goes by.
+// Which regular file a name or an open file is, whatever name it goes by,
+// and its size when asked.
 struct file_id {
     std::uint64_t device = 0;
     std::uint64_t number = 0;
+    std::uint64_t size = 0;
 };
 
 bool same_file(const std::optional<file_id>& a, const std::optional<file_id>& b)
@@ -333,7 +333,8 @@ std::optional<file_id> id_of_handle(HANDLE h)
         || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return std::nullopt;
     }
-    return file_id{info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32U | info.nFileIndexLow};
+    return file_id{info.dwVolumeSerialNumber, std::uint64_t{info.nFileIndexHigh} << 32U | info.nFileIndexLow,
+        std::uint64_t{info.nFileSizeHigh} << 32U | info.nFileSizeLow};
 }
 
 std::optional<file_id> id_of_open(std::FILE* f)
@@ -356,10 +357,11 @@ std::optional<file_id> id_of_name(const fs::path& name)
 #else
 std::optional<file_id> id_of_status(const struct stat& s)
 {
-    if (!S_ISREG(s.st_mode)) {
+    if (!S_ISREG(s.st_mode) || s.st_size < 0) {
         return std::nullopt;
     }
-    return file_id{static_cast<std::uint64_t>(s.st_dev), static_cast<std::uint64_t>(s.st_ino)};
+    return file_id{static_cast<std::uint64_t>(s.st_dev), static_cast<std::uint64_t>(s.st_ino),
+        static_cast<std::uint64_t>(s.st_size)};
 }
 
 std::optional<file_id> id_of_open(std::FILE* f)
@@ -397,18 +399,6 @@ bool read_all(std::FILE* f, std::vector<char>& content, std::size_t size = 0)
     content.resize(size);
     content.shrink_to_fit();
     return std::ferror(f) == 0;
-}
-
-std::optional<std::uint64_t> regular_size(std::FILE* f)
-{
-#if defined(_WIN32)
-    struct _stat64 s { };
-    const bool regular = _fstat64(_fileno(f), &s) == 0 && (s.st_mode & _S_IFMT) == _S_IFREG;
-#else
-    struct stat s { };
-    const bool regular = fstat(fileno(f), &s) == 0 && S_ISREG(s.st_mode);
-#endif
-    return regular && s.st_size >= 0 ? std::optional<std::uint64_t>(s.st_size) : std::nullopt;
 }
 
 // Of a regular file of `size` bytes, as much as reading it as `format` (or
@@ -453,9 +443,8 @@ bool read_input(const command& c, input& in)
         std::FILE* f = std::fopen(c.input.c_str(), "rb");
         if (f != nullptr) {
             in.id = id_of_open(f);
-            const std::optional<std::uint64_t> size = regular_size(f);
             read = close_checked(
-                f, size ? read_needed(f, *size, c.format, in.content) : read_all(f, in.content));
+                f, in.id ? read_needed(f, in.id->size, c.format, in.content) : read_all(f, in.content));
         }
     }
     if (!read) {
