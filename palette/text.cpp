@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "binary.hpp"
 #include "reading.hpp"
 #include "record.hpp"
 
@@ -699,8 +700,7 @@ std::optional<found> text_image_kind(std::string_view head, std::uint64_t /*size
     if (!what) {
         return std::nullopt;
     }
-    return found{palette_kind::image, *what,
-        *what + " holds no palette: save it as an indexed (8-bit) PNG, or export its palette"};
+    return as_found(image(*what));
 }
 
 std::optional<palette_kind> text_layout(std::string_view text, bool whole)
