@@ -222,19 +222,21 @@ palette_read read_aseprite(std::string_view file)
         return refusal(palette_kind::aseprite, std::move(error));
     }
     sprite_palette p;
+    bool six_bit = false;
     if (chunks.palette) {
         error = new_palette(*chunks.palette, p);
     } else if (chunks.old_palette) {
         error = old_palette(*chunks.old_palette, p);
     } else if (chunks.old_6_bit) {
         error = old_palette(*chunks.old_6_bit, p);
+        six_bit = true;
     } else {
         return refusal(palette_kind::aseprite, "the sprite's first frame has no palette chunk");
     }
     if (!error.empty()) {
         return refusal(palette_kind::aseprite, std::move(error));
     }
-    return from_sprite(p, !chunks.palette && !chunks.old_palette);
+    return from_sprite(p, six_bit);
 }
 
 } // namespace palramp::reading
