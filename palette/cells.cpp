@@ -87,9 +87,7 @@ cell_grid find_cells(const unsigned char* rgba, std::size_t width, std::size_t h
     if (colours.empty() || distinct * 2 <= colours.size()) {
         return grid;
     }
-    grid.found = true;
     grid.cell = side;
-    grid.cells = colours.size();
     grid.empty = empty;
     grid.bytes.reserve(colours.size() * 3);
     for (const std::uint32_t rgb : colours) {

@@ -13,11 +13,14 @@ namespace palramp {
 
 // A palette image: a grid of square cells of one colour each.
 struct cell_grid {
-    bool found = false;               // the image is a palette image
     std::size_t cell = 0;             // the side of a cell, in pixels
-    std::size_t cells = 0;            // the cells that are colours
     std::size_t empty = 0;            // the fully transparent cells that pad the grid after them
     std::vector<unsigned char> bytes; // red, green and blue of each cell that is a colour, in reading order
+
+    // Whether the image is a palette image, which has a colour.
+    bool found() const { return !bytes.empty(); }
+    // The cells that are colours.
+    std::size_t cells() const { return bytes.size() / 3; }
 };
 
 // Whether the width x height pixels are a palette image, and its cells. The

@@ -26,7 +26,7 @@ std::string size_of(std::size_t width, std::size_t height)
 
 std::string grid_what(const cell_grid& grid)
 {
-    std::string what = "a palette image: " + count(grid.cells, "cell", "cells") + " of "
+    std::string what = "a palette image: " + count(grid.cells(), "cell", "cells") + " of "
         + (grid.cell == 1 ? std::string("1 pixel") : size_of(grid.cell, grid.cell));
     if (grid.empty != 0) {
         what += ", then " + count(grid.empty, "transparent one", "transparent ones");
@@ -49,7 +49,7 @@ palette_read read_pixels(const unsigned char* rgba, std::size_t width, std::size
         return r;
     }
     cell_grid grid = find_cells(rgba, width, height);
-    if (grid.found) {
+    if (grid.found()) {
         r.what = grid_what(grid);
         r.bytes = std::move(grid.bytes);
         r.ok = true;
