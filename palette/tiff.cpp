@@ -118,18 +118,20 @@ std::string read_directory(const tiff& t, directory& d)
     return {};
 }
 
-const char* tag_name(unsigned tag)
+// "ColorMap (tag 320)", as messages name a tag.
+std::string tag_label(unsigned tag)
 {
-    return tag == bits_tag       ? "BitsPerSample"
-        : tag == photometric_tag ? "PhotometricInterpretation"
-                                 : "ColorMap";
+    const char* name = tag == bits_tag ? "BitsPerSample"
+        : tag == photometric_tag       ? "PhotometricInterpretation"
+                                       : "ColorMap";
+    return name + (" (tag " + std::to_string(tag) + ")");
 }
 
 // The first value of a SHORT or LONG tag, wherever it is held; or why it
 // cannot be read.
 std::string first_value(const tiff& t, const entry& e, unsigned tag, std::uint32_t& value)
 {
-    const std::string name = std::string("the ") + tag_name(tag) + " (tag " + std::to_string(tag) + ")";
+    const std::string name = "the " + tag_label(tag);
     if (e.type != short_type && e.type != long_type) {
         return name + " has the type " + std::to_string(e.type) + ", not SHORT (3) or LONG (4)";
     }
@@ -148,16 +150,17 @@ std::string first_value(const tiff& t, const entry& e, unsigned tag, std::uint32
     return {};
 }
 
-// The photometric of a TIFF whose first IFD is whole in these bytes.
-std::optional<std::uint32_t> photometric(const tiff& t)
+// The first IFD and its photometric, or why they cannot be read.
+std::string photometric(const tiff& t, directory& d, std::uint32_t& value)
 {
-    directory d;
-    std::uint32_t value = 0;
-    if (!read_directory(t, d).empty() || !d.photometric
-        || !first_value(t, *d.photometric, photometric_tag, value).empty()) {
-        return std::nullopt;
+    std::string error = read_directory(t, d);
+    if (!error.empty()) {
+        return error;
     }
-    return value;
+    if (!d.photometric) {
+        return "the first IFD has no " + tag_label(photometric_tag);
+    }
+    return first_value(t, *d.photometric, photometric_tag, value);
 }
 
 palette_read tiff_image()
@@ -171,7 +174,7 @@ palette_read tiff_image()
 palette_read colour_map(const tiff& t, const entry& e, unsigned bits)
 {
     const std::size_t colours = std::size_t{1} << bits;
-    const std::string name = "the ColorMap (tag 320)";
+    const std::string name = "the " + tag_label(colour_map_tag);
     if (e.type != short_type) {
         return refusal(palette_kind::tiff, palette_tiff_what,
             name + " has the type " + std::to_string(e.type) + ", not SHORT (3)");
@@ -221,8 +224,10 @@ std::optional<found> tiff_kind(std::string_view head, std::uint64_t size)
     if (first_directory < tiff_header || first_directory >= size) {
         return std::nullopt;
     }
-    const std::optional<std::uint32_t> p = photometric(*t);
-    if (p && *p != palette_photometric) {
+    // Told from the head: a photometric past it leaves the file a TIFF to read.
+    directory d;
+    std::uint32_t p = 0;
+    if (photometric(*t, d, p).empty() && p != palette_photometric) {
         return as_found(tiff_image());
     }
     return found{palette_kind::tiff, "", ""};
@@ -238,15 +243,8 @@ palette_read read_tiff(std::string_view file)
         return refusal(palette_kind::tiff, "not a TIFF: it does not start with II*\\0 or MM\\0*");
     }
     directory d;
-    std::string error = read_directory(*t, d);
-    if (!error.empty()) {
-        return refusal(palette_kind::tiff, std::move(error));
-    }
-    if (!d.photometric) {
-        return refusal(palette_kind::tiff, "the first IFD has no PhotometricInterpretation (tag 262)");
-    }
     std::uint32_t value = 0;
-    error = first_value(*t, *d.photometric, photometric_tag, value);
+    std::string error = photometric(*t, d, value);
     if (!error.empty()) {
         return refusal(palette_kind::tiff, std::move(error));
     }
@@ -263,11 +261,12 @@ palette_read read_tiff(std::string_view file)
     }
     if (bits == 0 || bits > most_bits) {
         return refusal(palette_kind::tiff, palette_tiff_what,
-            "the BitsPerSample (tag 258) is " + std::to_string(bits)
+            "the " + tag_label(bits_tag) + " is " + std::to_string(bits)
                 + ": palramp reads palette TIFFs of 1 to 8 bits a pixel");
     }
     if (!d.colour_map) {
-        return refusal(palette_kind::tiff, palette_tiff_what, "the palette TIFF has no ColorMap (tag 320)");
+        return refusal(
+            palette_kind::tiff, palette_tiff_what, "the palette TIFF has no " + tag_label(colour_map_tag));
     }
     return colour_map(*t, *d.colour_map, bits);
 }
