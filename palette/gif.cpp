@@ -58,11 +58,10 @@ bool skip_sub_blocks(std::string_view file, std::size_t& at)
 }
 
 // The table of the first image, past the extensions before it: its own, or
-// the global one at global_at when it has none. Nothing after that table is
-// read.
-palette_read first_image_table(std::string_view file, std::size_t at, std::optional<std::size_t> global_at)
+// the global one, read already, when it has none. Nothing after that table
+// is read.
+palette_read first_image_table(std::string_view file, std::size_t at, std::optional<palette_read> global)
 {
-    const unsigned screen_packed = byte_at(file, 10);
     while (at < file.size()) {
         const unsigned block = byte_at(file, at);
         if (block == 0x21) {
@@ -78,15 +77,15 @@ palette_read first_image_table(std::string_view file, std::size_t at, std::optio
             if ((packed & gif_table_flag) != 0) {
                 return gif_table(file, at + gif_image_descriptor, packed, "first local colour table");
             }
-            if (!global_at) {
+            if (!global) {
                 return refusal(palette_kind::gif,
                     "the GIF has no colour table: neither a global one nor one for its first image");
             }
-            return gif_table(file, *global_at, screen_packed, "global colour table");
+            return std::move(*global);
         } else if (block == 0x3B) {
             // No image to draw: the global table is all the file has.
-            if (global_at) {
-                return gif_table(file, *global_at, screen_packed, "global colour table");
+            if (global) {
+                return std::move(*global);
             }
             return refusal(palette_kind::gif,
                 "the GIF ends (its trailer) before any image, and has no global colour table");
@@ -126,11 +125,11 @@ palette_read read_gif(std::string_view file)
     if ((packed & gif_table_flag) == 0) {
         return first_image_table(file, gif_screen_end, std::nullopt);
     }
-    const std::size_t global_size = gif_table_size(packed);
-    if (file.size() - gif_screen_end < global_size) {
-        return gif_table(file, gif_screen_end, packed, "global colour table");
+    palette_read global = gif_table(file, gif_screen_end, packed, "global colour table");
+    if (!global.ok) {
+        return global;
     }
-    return first_image_table(file, gif_screen_end + global_size, gif_screen_end);
+    return first_image_table(file, gif_screen_end + gif_table_size(packed), std::move(global));
 }
 
 // As read_gif() walks the file: to the end of the first image's own table,
