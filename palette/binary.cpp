@@ -20,6 +20,11 @@ std::string hex_number(unsigned value, std::size_t digits)
     return "0x" + s;
 }
 
+std::string of_bits(unsigned bits, const char* image)
+{
+    return (bits == 8 ? "an " : "a ") + std::to_string(bits) + "-bit " + image;
+}
+
 palette_read refusal(palette_kind kind, std::string what, std::string error)
 {
     palette_read r;

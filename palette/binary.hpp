@@ -54,6 +54,9 @@ inline bool printable(std::string_view s)
 // "0x" and `digits` upper-case hex digits.
 std::string hex_number(unsigned value, std::size_t digits);
 
+// An image of `bits` a pixel, as messages name it: "an 8-bit BMP".
+std::string of_bits(unsigned bits, const char* image);
+
 palette_read refusal(palette_kind kind, std::string what, std::string error);
 
 // A file of this kind refused before it shows more of what it is.

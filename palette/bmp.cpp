@@ -84,7 +84,7 @@ std::size_t bmp_entry_size(std::uint32_t info)
 
 std::string bmp_what(unsigned bits)
 {
-    return (bits == 8 ? "an " : "a ") + std::to_string(bits) + "-bit BMP";
+    return of_bits(bits, "BMP");
 }
 
 // How many colours the table of the DIB at `at` holds: colours-used, or all

@@ -85,7 +85,7 @@ std::optional<std::string> pcx_without_palette(std::string_view head)
 
 std::string pcx_what(unsigned bits)
 {
-    return (bits == 8 ? "an " : "a ") + std::to_string(bits) + "-bit PCX";
+    return of_bits(bits, "PCX");
 }
 
 } // namespace
@@ -106,9 +106,12 @@ palette_read read_pcx(std::string_view file)
     if (file.empty() || byte_at(file, 0) != pcx_manufacturer) {
         return refusal(palette_kind::pcx, "not a PCX: it does not start with the byte 0x0A");
     }
-    if (file.size() < pcx_told_by) {
+    const auto inside_header = [&] {
         return refusal(palette_kind::pcx,
             "the PCX ends inside its 128-byte header, after " + std::to_string(file.size()) + " bytes");
+    };
+    if (file.size() < pcx_told_by) {
+        return inside_header();
     }
     std::string error = pcx_header_error(file);
     if (!error.empty()) {
@@ -119,8 +122,7 @@ palette_read read_pcx(std::string_view file)
         return image(*what);
     }
     if (file.size() < pcx_header) {
-        return refusal(palette_kind::pcx,
-            "the PCX ends inside its 128-byte header, after " + std::to_string(file.size()) + " bytes");
+        return inside_header();
     }
     const unsigned bits = byte_at(file, pcx_bits_at) * byte_at(file, pcx_planes_at);
     if (bits != 8) {
