@@ -1,7 +1,8 @@
 # Build-time half of palramp_words(): runs PALRAMP on the palette INPUT and
 # writes its words and a final newline to OUTPUT. With IMPORT, palramp-import
 # first reads INPUT as FORMAT (a kind, or AUTO) into the raw bytes palramp
-# reads, with the options in CHOICES (comma-separated, such as --distinct).
+# reads, with the options in CHOICES (comma-separated, such as --distinct or
+# --offset=0x200).
 #
 #   cmake -DPALRAMP=<palramp> [-DIMPORT=<palramp-import> -DFORMAT=<kind>|AUTO [-DCHOICES=<options>]]
 #         -DINPUT=<palette> -DOUTPUT=<file> -P palramp-words-run.cmake

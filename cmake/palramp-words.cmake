@@ -1,5 +1,6 @@
 # palramp_words(OUTPUT <file> INPUT <palette> [FORMAT <kind>|AUTO]
-#               [FIX_SHIFTED | SCALE_6_BIT] [DISTINCT])
+#               [FIX_SHIFTED | FIX_5_BIT | SCALE_6_BIT] [DISTINCT]
+#               [OFFSET <bytes>] [COUNT <words>])
 #
 # Adds a custom command that converts the palette file <palette> (any name
 # without a ";"; relative to the current source directory) into <file>
@@ -14,11 +15,17 @@
 # below), or as the kind its content shows (AUTO), and a palette it cannot
 # read fails the build with its message.
 #
-# FIX_SHIFTED, SCALE_6_BIT and DISTINCT each give palramp-import its option
-# of that name (--fix-shifted, --scale-6-bit, --distinct): colours saved as
-# k << 3 made k << 3 | 7, 6-bit colours scaled to 8 bits, an image without
-# a colour table read as its distinct colours rather than its cells. Without
-# FORMAT, palramp-import then reads the palette as raw bytes.
+# FIX_SHIFTED, FIX_5_BIT, SCALE_6_BIT and DISTINCT each give palramp-import
+# its option of that name (--fix-shifted, --fix-5-bit, --scale-6-bit,
+# --distinct): colours saved as k << 3 made k << 3 | 7, 5-bit colours widened
+# as k << 3 | k >> 2 or 255k/31 rounded made the bytes that keep every
+# field, 6-bit colours scaled to 8 bits, an image without a colour table read
+# as its distinct colours rather than its cells. At most one of the first
+# three. Without FORMAT, palramp-import then reads the palette as raw bytes.
+#
+# OFFSET and COUNT, with FORMAT bgr555 only, give --offset and --count: the
+# little-endian words start <bytes> into the file (decimal, or hex after 0x)
+# and are <words> many, rather than all to its end.
 #
 # The palramp that runs is, in this order: PALRAMP_EXECUTABLE if set; in a
 # cross build that includes palramp's source, one built for this machine
@@ -78,8 +85,10 @@ function(_palramp_words_tool tool command_var depends_var)
 endfunction()
 
 function(palramp_words)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "FIX_SHIFTED;SCALE_6_BIT;DISTINCT" "OUTPUT;INPUT;FORMAT" "")
-  set(usage "palramp_words(OUTPUT <file> INPUT <palette> [FORMAT <kind>|AUTO] [FIX_SHIFTED | SCALE_6_BIT] [DISTINCT])")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "FIX_SHIFTED;FIX_5_BIT;SCALE_6_BIT;DISTINCT"
+    "OUTPUT;INPUT;FORMAT;OFFSET;COUNT" "")
+  string(CONCAT usage "palramp_words(OUTPUT <file> INPUT <palette> [FORMAT <kind>|AUTO] "
+    "[FIX_SHIFTED | FIX_5_BIT | SCALE_6_BIT] [DISTINCT] [OFFSET <bytes>] [COUNT <words>])")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "palramp_words: unknown arguments ${arg_UNPARSED_ARGUMENTS}; usage: ${usage}")
   endif()
@@ -89,19 +98,30 @@ function(palramp_words)
   # The kinds that palramp-import reads, as FORMAT takes them; a test checks
   # them against the ones that palramp-import lists.
   set(formats AUTO raw gimp jasc hex lines table riff png gif bmp tiff ico xpm ase aco aseprite pcx tga iff
-    palette-image)
+    palette-image words bgr555)
   if("FORMAT" IN_LIST arg_KEYWORDS_MISSING_VALUES
       OR (DEFINED arg_FORMAT AND NOT arg_FORMAT IN_LIST formats))
     string(JOIN ", " kinds ${formats})
     message(FATAL_ERROR "palramp_words: FORMAT is '${arg_FORMAT}'; give one of ${kinds}")
   endif()
-  if(arg_FIX_SHIFTED AND arg_SCALE_6_BIT)
-    message(FATAL_ERROR "palramp_words: FIX_SHIFTED and SCALE_6_BIT cannot be given together")
+  # Each correction reads the colours another way, so palramp-import takes
+  # at most one.
+  set(corrections)
+  foreach(correction FIX_SHIFTED FIX_5_BIT SCALE_6_BIT)
+    if(arg_${correction})
+      list(APPEND corrections ${correction})
+    endif()
+  endforeach()
+  list(LENGTH corrections given)
+  if(given GREATER 1)
+    list(GET corrections 0 first)
+    list(GET corrections 1 second)
+    message(FATAL_ERROR "palramp_words: ${first} and ${second} cannot be given together")
   endif()
   # Each of palramp-import's choices, which then reads the palette; without
   # FORMAT, as raw bytes.
   set(choices)
-  foreach(choice FIX_SHIFTED SCALE_6_BIT DISTINCT)
+  foreach(choice FIX_SHIFTED FIX_5_BIT SCALE_6_BIT DISTINCT)
     if(arg_${choice})
       string(TOLOWER "--${choice}" option)
       string(REPLACE "_" "-" option "${option}")
@@ -111,6 +131,24 @@ function(palramp_words)
   if(choices AND NOT DEFINED arg_FORMAT)
     set(arg_FORMAT raw)
   endif()
+  # Where the words are in a file read as bgr555: palramp-import refuses
+  # them for any other kind, and so does this, when configuring rather than
+  # halfway through a build.
+  foreach(place OFFSET COUNT)
+    if(NOT "${place}" IN_LIST arg_KEYWORDS_MISSING_VALUES AND NOT DEFINED arg_${place})
+      continue()
+    endif()
+    if(NOT arg_FORMAT STREQUAL "bgr555")
+      message(FATAL_ERROR "palramp_words: ${place} is for FORMAT bgr555 only, which reads words at an offset "
+        "into a file")
+    endif()
+    if(NOT arg_${place} MATCHES "^(0[xX][0-9A-Fa-f]+|[0-9]+)$")
+      message(FATAL_ERROR "palramp_words: ${place} is '${arg_${place}}': give a number, in decimal or after 0x "
+        "in hex")
+    endif()
+    string(TOLOWER "${place}" option)
+    list(APPEND choices "--${option}=${arg_${place}}")
+  endforeach()
   get_filename_component(input "${arg_INPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   get_filename_component(output "${arg_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   # CMake splits a list at every ";", so a path holding one would reach the

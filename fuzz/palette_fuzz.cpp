@@ -6,8 +6,9 @@
 // read does; a file must read the same from the part of it that
 // bytes_needed() asks for as whole; and the colours it reads, written out
 // again in each text format, must be read back the same and told as that
-// format. The same bytes, as the pixels of an image, must be read by the
-// cell finder as its contract says.
+// format; the mend of 5-bit levels must leave none to mend. The same bytes,
+// as the pixels of an image, must be read by the cell finder as its contract
+// says.
 
 #include <algorithm>
 #include <cstddef>
@@ -302,6 +303,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (std::size_t i = 0; i < scaled.size(); ++i) {
                 check(found.bytes[i] <= 63 && scaled[i] / 4 == found.bytes[i]);
             }
+        }
+        // The mend of 5-bit levels keeps every byte's top five bits, gives
+        // each back to palramp as that field, and leaves nothing to mend.
+        palramp::five_bit_survey before;
+        palramp::survey_5_bit(before, found.bytes.data(), found.bytes.size());
+        std::vector<unsigned char> mended = found.bytes;
+        palramp::fix_5_bit(mended.data(), mended.size());
+        palramp::five_bit_survey after;
+        palramp::survey_5_bit(after, mended.data(), mended.size());
+        check(after.lowered == 0 || !before.all_widened);
+        check(!palramp::saved_as_5_bit(after, palramp::bits_used(mended.data(), mended.size())));
+        for (std::size_t i = 0; i < mended.size(); ++i) {
+            check(mended[i] >> 3U == found.bytes[i] >> 3U);
         }
     }
     return 0;

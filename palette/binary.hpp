@@ -11,7 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "colour_word.hpp"
 #include "reading.hpp"
 
 namespace palramp::reading {
@@ -49,6 +51,15 @@ inline bool starts_with(std::string_view s, std::string_view start)
 inline bool printable(std::string_view s)
 {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
+// The 5-bit fields of a colour, each as the byte that palramp scales back to
+// it, appended as red, green and blue.
+inline void push_5_bit_colour(std::vector<unsigned char>& bytes, unsigned red, unsigned green, unsigned blue)
+{
+    for (const unsigned field : {red, green, blue}) {
+        bytes.push_back(static_cast<unsigned char>(widen_field(static_cast<int>(field))));
+    }
 }
 
 // "0x" and `digits` upper-case hex digits.

@@ -248,8 +248,9 @@ constexpr std::size_t masks_at
 constexpr std::size_t alpha_mask_in = 56;  // the headers that hold an alpha mask after the three others
 constexpr std::uint32_t os2_2_header = 64; // whose compression field means other things
 
-// A field of a pixel given by its mask, as 8 bits: a narrower field's bits
-// repeated (5-bit k is k << 3 | k >> 2), a wider one's top 8.
+// A field of a pixel given by its mask, as 8 bits: a 5-bit field as the byte
+// that palramp scales back to it, another narrower field's bits repeated
+// (6-bit k is k << 2 | k >> 4), a wider one's top 8.
 class field {
 public:
     // The field of a mask that is one run of set bits within `bits`, or none.
@@ -283,6 +284,9 @@ public:
         const std::uint32_t v = (pixel & mask_) >> shift_;
         if (bits_ >= 8) {
             return v >> (bits_ - 8);
+        }
+        if (bits_ == 5) {
+            return static_cast<unsigned>(widen_field(static_cast<int>(v)));
         }
         std::uint32_t out = 0;
         unsigned filled = 0;

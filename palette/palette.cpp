@@ -8,6 +8,7 @@
 
 #include "binary.hpp"
 #include "reading.hpp"
+#include "record.hpp"
 
 namespace palramp {
 namespace {
@@ -53,7 +54,7 @@ struct kind_row {
 // palette among them; then the text with a magic word; then the colour
 // table, whose trailer no text has either. The text told only by its lines
 // comes after those, and raw bytes are what is left.
-constexpr std::array<kind_row, 22> kinds{{
+constexpr std::array<kind_row, 24> kinds{{
     {palette_kind::png, "png", "a PNG image", reading::png_kind, reading::read_png, nullptr, nullptr,
         reading::png_needed, reading::png_cut_short},
     {palette_kind::gif, "gif", "a GIF image", reading::gif_kind, reading::read_gif, nullptr, nullptr,
@@ -83,6 +84,10 @@ constexpr std::array<kind_row, 22> kinds{{
         nullptr},
     {palette_kind::lines, "lines", "lines of R G B values", nullptr, nullptr, reading::parse_lines},
     {palette_kind::hex, "hex", "a hex list", nullptr, nullptr, reading::parse_hex},
+    // Told by their content among the text layouts; bgr555 only when asked for.
+    {palette_kind::words, "words", "15-bit colour words", nullptr, reading::read_words, nullptr},
+    {palette_kind::bgr555, "bgr555", "little-endian 15-bit colour words", nullptr, reading::read_bgr555_file,
+        nullptr},
     {palette_kind::text, "text", "text", nullptr, nullptr, reading::no_layout},
     {palette_kind::raw, "raw", "raw bytes", nullptr, raw, nullptr},
     // Told by the PNG and BMP tests, from their colour types and bits.
@@ -292,6 +297,27 @@ void fix_shifted(unsigned char* bytes, std::size_t size)
 {
     for (std::size_t i = 0; i < size; ++i) {
         bytes[i] |= 7U;
+    }
+}
+
+void survey_5_bit(five_bit_survey& survey, const unsigned char* bytes, std::size_t size)
+{
+    for (std::size_t at = 0; at < size; at += record_size) {
+        bool lowered = false;
+        for (std::size_t i = at; i < std::min(size, at + record_size); ++i) {
+            survey.all_widened = survey.all_widened && widened_5_bit(bytes[i]);
+            lowered = lowered || loses_5_bit_field(bytes[i]);
+        }
+        survey.lowered += lowered ? 1 : 0;
+    }
+}
+
+void fix_5_bit(unsigned char* bytes, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        if (widened_5_bit(bytes[i])) {
+            bytes[i] = static_cast<unsigned char>(widen_field(bytes[i] >> 3U));
+        }
     }
 }
 

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "colour_word.hpp"
+
 namespace palramp {
 
 // What a file is. Text is read as one of its layouts only when it truly is
@@ -37,9 +39,11 @@ enum class palette_kind {
     ase,      // Adobe Swatch Exchange: "ASEF", colour entries in groups
     aco,      // Photoshop swatches: version 1, maybe version 2 with names
     aseprite, // an Aseprite sprite: its first frame's palette
-    pcx, // a PCX of 1 to 4 bits a pixel: its header's table; of 8 bits in one plane: the table at its end
-    tga, // a colour-mapped TGA: its colour map
-    iff, // an IFF ILBM or PBM: its CMAP chunk
+    pcx,    // a PCX of 1 to 4 bits a pixel: its header's table; of 8 bits in one plane: the table at its end
+    tga,    // a colour-mapped TGA: its colour map
+    iff,    // an IFF ILBM or PBM: its CMAP chunk
+    words,  // 15-bit colour words as text: palramp's own, or in decimal or hex as listings hold them
+    bgr555, // 15-bit colour words as little-endian 16-bit values, as memory holds them; never told
     palette_image, // a truecolour or grey PNG, or a BMP of 16, 24 or 32 bits: its pixels' cells
     text,          // text that fits none of the layouts above: never read as colours
     image,         // an image or other file that holds no palette: what names it
@@ -68,11 +72,12 @@ palette_kind identify(std::string_view head, std::uint64_t size);
 bool raw_whatever_follows(std::string_view head, std::uint64_t size);
 
 // The kinds that a file can be read as, as --format and FORMAT name them.
-inline constexpr std::array<palette_kind, 20> readable_kinds{palette_kind::raw, palette_kind::gimp,
+inline constexpr std::array<palette_kind, 22> readable_kinds{palette_kind::raw, palette_kind::gimp,
     palette_kind::jasc, palette_kind::hex, palette_kind::lines, palette_kind::table, palette_kind::riff,
     palette_kind::png, palette_kind::gif, palette_kind::bmp, palette_kind::tiff, palette_kind::ico,
     palette_kind::xpm, palette_kind::ase, palette_kind::aco, palette_kind::aseprite, palette_kind::pcx,
-    palette_kind::tga, palette_kind::iff, palette_kind::palette_image};
+    palette_kind::tga, palette_kind::iff, palette_kind::palette_image, palette_kind::words,
+    palette_kind::bgr555};
 
 // A short lower-case name for scripts: "raw", "gimp", "png", "text", "image"
 // and so on.
@@ -102,6 +107,45 @@ constexpr bool saved_as_shifted(unsigned bits)
 {
     return bits != 0 && (bits & 7U) == 0 && !saved_as_6_bit(bits);
 }
+
+// Whether a byte is a 5-bit level k, its top five bits, widened to 8 bits as
+// tools widen one: its bits repeated (k << 3 | k >> 2), 255k/31 rounded to
+// nearest or down, or up, as palramp needs it.
+constexpr bool widened_5_bit(unsigned byte)
+{
+    const int k = static_cast<int>(byte >> 3U);
+    const int b = static_cast<int>(byte);
+    return b == (k << 3 | k >> 2) || b == (2 * 255 * k + 31) / (2 * 31) || b == 255 * k / 31
+        || b == widen_field(k);
+}
+
+// Whether palramp gives a byte back as a field lower than its top five bits:
+// every byte below the smallest one of that field.
+constexpr bool loses_5_bit_field(unsigned byte)
+{
+    return static_cast<int>(byte) < widen_field(static_cast<int>(byte >> 3U));
+}
+
+// What the bytes of a palette tell of 5-bit colours widened to 8 bits,
+// added up a piece at a time, each piece whole colours but perhaps the last.
+struct five_bit_survey {
+    bool all_widened = true;   // every byte is widened_5_bit()
+    std::uint64_t lowered = 0; // colours of which palramp gives a field back lower
+};
+void survey_5_bit(five_bit_survey& survey, const unsigned char* bytes, std::size_t size);
+
+// Whether colours whose bytes have these bits set and tell this survey were
+// 5-bit colours widened so that palramp loses some of their fields. Colours
+// saved as k << 3 are saved_as_shifted() instead, whose fix gives the same
+// words. Those that fit saved_as_6_bit() too read both ways.
+constexpr bool saved_as_5_bit(const five_bit_survey& survey, unsigned bits)
+{
+    return survey.all_widened && survey.lowered != 0 && !saved_as_shifted(bits);
+}
+
+// Turns every widened_5_bit() byte into the byte that palramp scales back to
+// its top five bits; any other byte is left as it is.
+void fix_5_bit(unsigned char* bytes, std::size_t size);
 
 // Turns every k << 3 into k << 3 | 7, which scales back to k for every field.
 void fix_shifted(unsigned char* bytes, std::size_t size);
@@ -150,6 +194,13 @@ std::optional<std::string> too_many_pixels(
 // An image without a palette, and text that fits no layout, are never ok.
 palette_read read_palette(std::string_view file, std::optional<palette_kind> forced = std::nullopt,
     pixel_colours from = pixel_colours::cells);
+
+// The colours of `count` little-endian 15-bit words from byte `offset` of a
+// file, or of all the words after it when no count is given; read_palette()
+// reads a whole file as bgr555 from its start. An offset or count past the
+// end, or an odd byte left over, is refused with the sizes.
+palette_read read_bgr555(
+    std::string_view file, std::uint64_t offset, std::optional<std::uint64_t> count = std::nullopt);
 
 // Whether read_palette() decodes the pixels of PNGs without a colour table
 // (with libpng). Where it does not, it refuses them as palette images, and a

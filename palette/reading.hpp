@@ -238,6 +238,18 @@ parsed_palette parse_jasc(std::string_view text);
 parsed_palette parse_hex(std::string_view text);
 parsed_palette parse_lines(std::string_view text);
 
+// Whether text is 15-bit words as palramp prints them (decimal, each followed
+// by a comma), or four-digit hex words after 0x or $, and nothing else but
+// white space.
+bool words_by_content(std::string_view text);
+
+// Any list of 15-bit words, in decimal or hex, apart by commas or white
+// space, perhaps after assembler directives or in a C array's initializer.
+palette_read read_words(std::string_view text);
+
+// A whole file of little-endian words.
+palette_read read_bgr555_file(std::string_view file);
+
 // Why text fits no layout: its first line that fits none.
 parsed_palette no_layout(std::string_view text);
 

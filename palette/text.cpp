@@ -711,6 +711,12 @@ std::optional<palette_kind> text_layout(std::string_view text, bool whole)
     }
     // Of the start of a file only its whole lines are looked at.
     const std::string_view seen = whole ? text : text.substr(0, text.find_last_of("\r\n") + 1);
+    // Words that read as a layout too ("10,20,30," is three words or one
+    // colour) are text that fits two, which no_layout() names.
+    if (words_by_content(seen)) {
+        return fits(fit_lines(seen)) || find_hex_start(seen).is_hex ? palette_kind::text
+                                                                    : palette_kind::words;
+    }
     if (fits(fit_lines(seen))) {
         return palette_kind::lines;
     }
@@ -884,7 +890,13 @@ parsed_palette no_layout(std::string_view text)
     parsed_palette p;
     const lines_fit fit = fit_lines(text);
     const hex_start hex = find_hex_start(text);
-    if (fits(fit) || hex.is_hex) {
+    if ((fits(fit) || hex.is_hex) && words_by_content(text)) {
+        set_line_error(p, 1, first_line(text),
+            std::string("the text reads two ways: as 15-bit colour words, or as ")
+                + (fits(fit) ? "lines of R G B values" : "a hex list")
+                + "; choose one with the format to read it as (words, or " + (fits(fit) ? "lines" : "hex")
+                + ")");
+    } else if (fits(fit) || hex.is_hex) {
         set_line_error(p, 1, first_line(text),
             std::string("the text fits a palette layout: ")
                 + (fits(fit) ? "lines of R G B values" : "a hex list"));

@@ -139,10 +139,7 @@ palette_read five_bit_entries(std::string_view map)
     r.bytes.reserve(map.size() / 2 * record_size);
     for (std::size_t at = 0; at + 2 <= map.size(); at += 2) {
         const unsigned entry = little_endian16(map, at);
-        for (const unsigned shift : {10U, 5U, 0U}) {
-            const unsigned field = entry >> shift & 31U;
-            r.bytes.push_back(static_cast<unsigned char>((most_byte * field + 30) / 31));
-        }
+        push_5_bit_colour(r.bytes, entry >> 10U & 31U, entry >> 5U & 31U, entry & 31U);
     }
     r.ok = true;
     return r;

@@ -21,6 +21,15 @@ constexpr int scale_component(int x)
     return static_cast<int>(static_cast<float>(x) / 255.0F * 31.0F);
 }
 
+// The smallest byte that scale_component() takes to field k, ceil(255k/31):
+// a 5-bit field widened so that palramp gives it back. Repeating its bits
+// (k << 3 | k >> 2) or rounding 255k/31 to nearest, as most tools widen a
+// field, lands 15 of the 32 fields one byte value short of theirs.
+constexpr int widen_field(int k)
+{
+    return (255 * k + 30) / 31;
+}
+
 constexpr int pack_colour_word(int r, int g, int b)
 {
     return scale_component(r) + (scale_component(g) << green_shift) + (scale_component(b) << blue_shift);

@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #if defined(_WIN32)
@@ -58,7 +60,10 @@ struct command {
     std::optional<std::string> output; // none, or "-", for standard output
     std::optional<palramp::palette_kind> format;
     bool fix_shifted = false;
+    bool fix_5_bit = false;
     bool scale_6_bit = false;
+    std::optional<std::uint64_t> offset; // into a file read as bgr555
+    std::optional<std::uint64_t> count;
     bool distinct = false;
     bool verbose = false;
     std::optional<int> done; // the exit status, when the command line alone decided it
@@ -134,11 +139,20 @@ int help()
                     "\n"
                     "The kind of palette is told from the file's content, never its name. A PNG\n"
                     "or BMP without a colour table is read as a palette image: a grid of square\n"
-                    "cells of one colour each, read left to right, top to bottom.\n"
+                    "cells of one colour each, read left to right, top to bottom. 15-bit words,\n"
+                    "as palramp prints them, are read back as colours that give the same words;\n"
+                    "--format=words reads them in hex or from a C array or assembler listing too,\n"
+                    "and --format=bgr555 reads them as little-endian 16-bit values, as a ROM or\n"
+                    "colour memory holds them.\n"
                     "\n"
                     "  -o, --output=FILE   write to FILE, replaced only once all of it is written\n"
                     "  -f, --format=KIND   read FILE as KIND: %s\n"
+                    "      --offset=N      with --format=bgr555, start N bytes into FILE (decimal, or\n"
+                    "                      hex after 0x)\n"
+                    "      --count=N       with --format=bgr555, read N words, not all to the end\n"
                     "      --fix-shifted   turn colours saved as k << 3 into k << 3 | 7\n"
+                    "      --fix-5-bit     turn 5-bit colours widened as k << 3 | k >> 2 or 255k/31\n"
+                    "                      rounded into the bytes whose words keep every field\n"
                     "      --scale-6-bit   scale 6-bit colours (0 to 63) to 8 bits: k << 2 | k >> 4\n"
                     "      --distinct      read a truecolour or grey image as its distinct colours,\n"
                     "                      in order of first appearance, not as a palette image\n"
@@ -176,6 +190,34 @@ bool take_value(int argc, char** argv, int& i, std::optional<std::string_view> a
     return true;
 }
 
+// A number of bytes or words: decimal, or hex after 0x.
+std::optional<int> set_number(
+    std::optional<std::uint64_t>& to, std::string_view name, const std::string& value)
+{
+    const bool hex = value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
+    const std::string_view digits = std::string_view(value).substr(hex ? 2 : 0);
+    std::uint64_t n = 0;
+    bool fits = !digits.empty();
+    for (const char ch : digits) {
+        const int d = ch >= '0' && ch <= '9' ? ch - '0'
+            : hex && ch >= 'a' && ch <= 'f'  ? ch - 'a' + 10
+            : hex && ch >= 'A' && ch <= 'F'  ? ch - 'A' + 10
+                                             : -1;
+        const unsigned base = hex ? 16 : 10;
+        if (d < 0 || n > (std::numeric_limits<std::uint64_t>::max() - static_cast<unsigned>(d)) / base) {
+            fits = false;
+            break;
+        }
+        n = n * base + static_cast<unsigned>(d);
+    }
+    if (!fits) {
+        return usage_error("option '" + std::string(name)
+            + "' wants a number, in decimal or after 0x in hex, not '" + value + "'");
+    }
+    to = n;
+    return std::nullopt;
+}
+
 std::optional<int> set_format(command& c, const std::string& name)
 {
     c.format = palramp::kind_of_name(name);
@@ -183,6 +225,33 @@ std::optional<int> set_format(command& c, const std::string& name)
         return usage_error("unknown format '" + name + "'; the formats are " + format_list());
     }
     return std::nullopt;
+}
+
+// The value of one of the long options that take one.
+std::optional<int> set_value(command& c, std::string_view name, const std::string& value)
+{
+    if (name == "--format") {
+        return set_format(c, value);
+    }
+    if (name == "--offset" || name == "--count") {
+        return set_number(name == "--offset" ? c.offset : c.count, name, value);
+    }
+    c.output = value;
+    return std::nullopt;
+}
+
+// The choice that a long option without a value sets, or null.
+bool* flag_of(command& c, std::string_view name)
+{
+    const std::array<std::pair<std::string_view, bool*>, 5> flags{
+        {{"--fix-shifted", &c.fix_shifted}, {"--fix-5-bit", &c.fix_5_bit}, {"--scale-6-bit", &c.scale_6_bit},
+            {"--distinct", &c.distinct}, {"--verbose", &c.verbose}}};
+    for (const auto& [option, flag] : flags) {
+        if (name == option) {
+            return flag;
+        }
+    }
+    return nullptr;
 }
 
 // One long option, "--name" or "--name=value".
@@ -195,22 +264,14 @@ std::optional<int> long_option(command& c, int argc, char** argv, int& i)
     if (equals != std::string_view::npos) {
         attached = arg.substr(equals + 1);
     }
-    if (name == "--output" || name == "--format") {
+    if (name == "--output" || name == "--format" || name == "--offset" || name == "--count") {
         std::string value;
         if (!take_value(argc, argv, i, attached, value)) {
             return usage_error("option '" + std::string(name) + "' requires an argument");
         }
-        if (name == "--format") {
-            return set_format(c, value);
-        }
-        c.output = value;
-        return std::nullopt;
+        return set_value(c, name, value);
     }
-    bool* flag = name == "--fix-shifted" ? &c.fix_shifted
-        : name == "--scale-6-bit"        ? &c.scale_6_bit
-        : name == "--distinct"           ? &c.distinct
-        : name == "--verbose"            ? &c.verbose
-                                         : nullptr;
+    bool* flag = flag_of(c, name);
     if (flag == nullptr && name != "--help" && name != "--version") {
         return usage_error("unrecognized option '" + std::string(arg) + "'");
     }
@@ -254,6 +315,23 @@ std::optional<int> short_options(command& c, int argc, char** argv, int& i)
     return std::nullopt;
 }
 
+// The first two corrections asked for, where more than one is: each reads
+// the colours another way.
+std::optional<std::string> two_corrections(const command& c)
+{
+    std::vector<std::string> asked;
+    for (const auto& [given, name] : {std::pair{c.fix_shifted, "--fix-shifted"},
+             std::pair{c.fix_5_bit, "--fix-5-bit"}, std::pair{c.scale_6_bit, "--scale-6-bit"}}) {
+        if (given) {
+            asked.emplace_back(name);
+        }
+    }
+    if (asked.size() < 2) {
+        return std::nullopt;
+    }
+    return asked[0] + " and " + asked[1];
+}
+
 // Options may come before or after FILE, as with GNU tools; "--" ends them.
 command parse_command_line(int argc, char** argv)
 {
@@ -281,8 +359,11 @@ command parse_command_line(int argc, char** argv)
         c.done = usage_error("extra operand '" + operands[1] + "'");
     } else if (operands[0].empty() || (c.output && c.output->empty())) {
         c.done = usage_error("an empty file name");
-    } else if (c.fix_shifted && c.scale_6_bit) {
-        c.done = usage_error("--fix-shifted and --scale-6-bit cannot be given together");
+    } else if (const std::optional<std::string> both = two_corrections(c)) {
+        c.done = usage_error(*both + " cannot be given together");
+    } else if ((c.offset || c.count) && c.format != palramp::palette_kind::bgr555) {
+        c.done = usage_error(std::string(c.offset ? "--offset" : "--count")
+            + " is for --format=bgr555 only, which reads words at an offset into a file");
     } else {
         c.input = operands[0];
     }
@@ -473,18 +554,20 @@ void distinct_unused(const command& c, const palramp::palette_read& palette)
         : palette.kind == palramp::palette_kind::gif                  ? "a GIF"
         : palette.kind == palramp::palette_kind::bmp                  ? "an indexed BMP"
                                                                       : palette.what;
-    const bool raw = palette.kind == palramp::palette_kind::raw;
+    const bool plural = palette.kind == palramp::palette_kind::raw
+        || palette.kind == palramp::palette_kind::words || palette.kind == palramp::palette_kind::bgr555;
     warn(c,
         palramp::indexed_image(palette.kind)
             ? of + "'s colours are its table, in index order; --distinct changes nothing"
-            : palette.what + (raw ? " are" : " is") + " no image: --distinct changes nothing");
+            : palette.what + (plural ? " are" : " is") + " no image: --distinct changes nothing");
 }
 
 // Whether -o names the file being read, by any name, which its colours would
 // replace; raw bytes written back as they are change nothing.
 bool replaces_input(const command& c, const input& in, const palramp::palette_read& palette)
 {
-    const bool as_it_is = palette.kind == palramp::palette_kind::raw && !c.fix_shifted && !c.scale_6_bit;
+    const bool as_it_is
+        = palette.kind == palramp::palette_kind::raw && !c.fix_shifted && !c.fix_5_bit && !c.scale_6_bit;
     if (to_standard_output(c) || as_it_is || !same_file(in.id, id_of_name(fs::path(*c.output)))) {
         return false;
     }
@@ -503,9 +586,48 @@ bool takes_correction(const command& c, const std::vector<unsigned char>& bytes)
     return true;
 }
 
-// The correction asked for, or a warning where one looks needed.
-void correct(const command& c, std::vector<unsigned char>& bytes)
+std::string colours_text(std::uint64_t n)
 {
+    return std::to_string(n) + (n == 1 ? " colour" : " colours");
+}
+
+// Where no correction was asked for: a warning for each reading of the
+// colours that one would mend. A palette that reads both as 5-bit and as
+// 6-bit colours gets one warning that names both, and neither is chosen.
+void advise(const command& c, const std::vector<unsigned char>& bytes)
+{
+    const unsigned bits = palramp::bits_used(bytes.data(), bytes.size());
+    palramp::five_bit_survey survey;
+    palramp::survey_5_bit(survey, bytes.data(), bytes.size());
+    const bool five = palramp::saved_as_5_bit(survey, bits);
+    const bool six = palramp::saved_as_6_bit(bits);
+    const std::string lowered = colours_text(survey.lowered);
+    if (five && six) {
+        warn(c,
+            "no value is over 63, as in 6-bit colours, and every value is a 5-bit level widened to 8 bits, "
+            "of which palramp gives "
+                + lowered
+                + " back a field lower: --scale-6-bit scales them from 6 bits, "
+                  "--fix-5-bit mends them as 5-bit; give the one they are");
+    } else if (five) {
+        warn(c,
+            "every value is a 5-bit level widened to 8 bits (as k << 3 | k >> 2, or 255k/31 rounded), and "
+            "palramp gives "
+                + lowered + " back a field lower; --fix-5-bit mends them");
+    } else if (six) {
+        warn(c, "no value is over 63, as in 6-bit colours; --scale-6-bit scales them to 8 bits");
+    }
+    if (palramp::saved_as_shifted(bits)) {
+        warn(c,
+            "every value is a multiple of 8, as in colours saved as k << 3 from 5-bit values; "
+            "--fix-shifted corrects them");
+    }
+}
+
+// The correction asked for, or a warning where one looks needed.
+void correct(const command& c, palramp::palette_read& palette)
+{
+    std::vector<unsigned char>& bytes = palette.bytes;
     const unsigned bits = palramp::bits_used(bytes.data(), bytes.size());
     if (c.fix_shifted) {
         if (bits == 0 || (bits & 7U) != 0) {
@@ -514,20 +636,23 @@ void correct(const command& c, std::vector<unsigned char>& bytes)
                 "them into k << 3 | 7 all the same");
         }
         palramp::fix_shifted(bytes.data(), bytes.size());
+    } else if (c.fix_5_bit) {
+        palramp::five_bit_survey survey;
+        palramp::survey_5_bit(survey, bytes.data(), bytes.size());
+        if (!survey.all_widened) {
+            warn(c,
+                "not every value is a 5-bit level widened to 8 bits; --fix-5-bit mends only those that are");
+        }
+        palramp::fix_5_bit(bytes.data(), bytes.size());
     } else if (c.scale_6_bit) {
         if (!palramp::saved_as_6_bit(bits)) {
             warn(c, "no value is over 31, as in 6-bit colours; --scale-6-bit scales them all the same");
         }
         palramp::scale_6_bit(bytes.data(), bytes.size());
-    } else {
-        if (palramp::saved_as_shifted(bits)) {
-            warn(c,
-                "every value is a multiple of 8, as in colours saved as k << 3 from 5-bit values; "
-                "--fix-shifted corrects them");
-        }
-        if (palramp::saved_as_6_bit(bits)) {
-            warn(c, "no value is over 63, as in 6-bit colours; --scale-6-bit scales them to 8 bits");
-        }
+    } else if (palette.kind != palramp::palette_kind::words
+        && palette.kind != palramp::palette_kind::bgr555) {
+        // Words are 5-bit fields already, each widened as palramp needs it.
+        advise(c, bytes);
     }
     if (bytes.empty()) {
         warn(c, "the palette has no colours");
@@ -804,6 +929,8 @@ void summary(const command& c, const palramp::palette_read& palette)
         + (colours == 1 ? " colour" : " colours");
     if (c.fix_shifted) {
         text += ", fixed from k << 3";
+    } else if (c.fix_5_bit) {
+        text += ", mended from 5-bit levels";
     } else if (c.scale_6_bit) {
         text += ", scaled from 6 bits";
     }
@@ -821,8 +948,11 @@ int import(int argc, char** argv)
     if (!read_input(c, in)) {
         return status_failed;
     }
-    palramp::palette_read palette = palramp::read_palette({in.content.data(), in.content.size()}, c.format,
-        c.distinct ? palramp::pixel_colours::distinct : palramp::pixel_colours::cells);
+    const std::string_view file(in.content.data(), in.content.size());
+    palramp::palette_read palette = c.format == palramp::palette_kind::bgr555
+        ? palramp::read_bgr555(file, c.offset.value_or(0), c.count)
+        : palramp::read_palette(
+            file, c.format, c.distinct ? palramp::pixel_colours::distinct : palramp::pixel_colours::cells);
     if (!palette.ok) {
         return not_a_palette(c, palette);
     }
@@ -842,7 +972,7 @@ int import(int argc, char** argv)
         warn(c, w);
     }
     distinct_unused(c, palette);
-    correct(c, palette.bytes);
+    correct(c, palette);
     if (!write_output(c, palette.bytes)) {
         return status_failed;
     }

@@ -107,6 +107,25 @@ PICTURE_BYTES = b"".join(bytes(p[:3]) for p in dict.fromkeys(p for row in PICTUR
 PICTURE_PNG = png(PICTURE)
 
 
+def widened(k):
+    """The byte that palramp scales back to the 5-bit field k."""
+    return (255 * k + 30) // 31
+
+
+def from_words(*words):
+    return bytes(widened(w >> shift & 31) for w in words for shift in (0, 5, 10))
+
+
+# The 32 levels of grey as most tools widen 5-bit fields, k << 3 | k >> 2,
+# of which palramp gives 15 back a field lower.
+REPEATED = gimp(*(f"{k << 3 | k >> 2} {k << 3 | k >> 2} {k << 3 | k >> 2}" for k in range(32)))
+REPEATED_BYTES = bytes(k << 3 | k >> 2 for k in range(32) for _ in range(3))
+MENDED_BYTES = bytes(widened(k) for k in range(32) for _ in range(3))
+# Levels 0 to 7 repeated: 6-bit values too.
+DARK = gimp("0 8 16", "24 33 41", "49 57 0")
+ROM = b"HEAD" + struct.pack("<3H", 0x7FFF, 0x801F, 0x03E0) + b"T"
+
+
 def scaled(data):
     return bytes(k << 2 | k >> 4 for k in data)
 
@@ -435,6 +454,54 @@ def cases(version, shell_writes_read_only):
                               (8, "3 colours"))],
         Case("an empty palette is told", ["e.gpl"], {"e.gpl": gimp("Name: empty")},
              err=[r"^palramp-import: e\.gpl: warning: the palette has no colours\n$"]),
+        # 15-bit colours in: 5-bit levels mended, words read back.
+        Case("5-bit levels widened by repeating their bits are told", ["r.gpl"], {"r.gpl": REPEATED},
+             out=REPEATED_BYTES, err=[r"^palramp-import: r\.gpl: warning: every value is a 5-bit level widened "
+                                      r"to 8 bits .*palramp gives 15 colours back a field lower; --fix-5-bit "
+                                      r"mends them\n$"]),
+        Case("--fix-5-bit", ["--fix-5-bit", "-v", "r.gpl"], {"r.gpl": REPEATED}, out=MENDED_BYTES,
+             err=[r"^palramp-import: r\.gpl: read as a GIMP palette: 32 colours, mended from 5-bit levels, "
+                  r"written to standard output\n$"]),
+        Case("--fix-5-bit leaves what is no level", ["--fix-5-bit", "s.gpl"], {"s.gpl": SUNSET},
+             out=bytes([255, 94, 0, 12, 34, 200, 0, 0, 0]),
+             err=[r"^palramp-import: s\.gpl: warning: not every value is a 5-bit level .*\n$"]),
+        Case("levels that are 6-bit values too name both readings", ["d.gpl"], {"d.gpl": DARK},
+             out=bytes([0, 8, 16, 24, 33, 41, 49, 57, 0]),
+             err=[r"^palramp-import: d\.gpl: warning: no value is over 63, .*5-bit level.*3 colours back a field "
+                  r"lower: --scale-6-bit .*--fix-5-bit .*\n$"]),
+        Case("--fix-5-bit with --scale-6-bit", ["--fix-5-bit", "--scale-6-bit", "d.gpl"], {"d.gpl": DARK},
+             err=[r"^palramp-import: --fix-5-bit and --scale-6-bit cannot be given together\n", usage], status=2),
+        Case("palramp's words, told by their content", ["-v", "w.txt"], {"w.txt": b"31983,7,0,32767,\n"},
+             out=from_words(31983, 7, 0, 32767),
+             err=[r"^palramp-import: w\.txt: read as 15-bit colour words: 4 colours, .*\n$"]),
+        Case("dark words get no advice: their fields are exact", ["w.txt"], {"w.txt": b"4228,0,\n"},
+             out=from_words(4228, 0)),
+        Case("words in a C array", ["--format=words", "p.h"],
+             {"p.h": b"const unsigned short p[] = {\n  0x7FFF, /* white */ $1F,\n  7C00h\n};\n"},
+             out=from_words(0x7FFF, 0x1F, 0x7C00)),
+        Case("a word that is none names its line", ["--format=words", "p.s"], {"p.s": b".hword 1, 2\n.hword 3, x\n"},
+             err=[r'^palramp-import: p\.s:2: expected a 16-bit word, .* found "x"'], status=1),
+        Case("three words or a colour", ["w.txt"], {"w.txt": b"10,20,30,"},
+             err=[r"^palramp-import: w\.txt:1: the text reads two ways: as 15-bit colour words, or as lines of "
+                  r"R G B values"], status=1),
+        Case("little-endian words at an offset, bit 15 cleared", ["--format=bgr555", "--offset=0x4", "--count",
+                                                                  "3", "rom.gba"], {"rom.gba": ROM},
+             out=from_words(0x7FFF, 0x1F, 0x3E0),
+             err=[r"^palramp-import: rom\.gba: warning: 1 word has bit 15 set, .*it is cleared\n$"]),
+        *[Case(f"little-endian words: {what}", ["--format=bgr555", *args, "rom.gba"], {"rom.gba": ROM},
+               err=[rf"^palramp-import: rom\.gba: {error}\n$"], status=1)
+          for what, args, error in (
+              ("an offset past the end", ["--offset=12"], r"the offset 12 is past the end in the file of 11 bytes"),
+              ("a count past the end", ["--offset=4", "--count=4"],
+               r"4 words from the offset 4 need 8 bytes, but only 7 are left after it in the file of 11 bytes"),
+              ("an odd byte left", ["--offset=4"], r"an odd number of bytes, 7, is left after the offset 4 .*"))],
+        *[Case(f"{what} is a usage error", [*args, "rom.gba"], {"rom.gba": ROM}, err=[rf"^palramp-import: {error}\n",
+                                                                                     usage], status=2)
+          for what, args, error in (
+              ("--offset without --format=bgr555", ["--offset=4"], r"--offset is for --format=bgr555 only.*"),
+              ("--count with another format", ["--format=raw", "--count=4"], r"--count is for --format=bgr555 only.*"),
+              ("an offset that is no number", ["--format=bgr555", "--offset=4k"],
+               r"option '--offset' wants a number, in decimal or after 0x in hex, not '4k'"))],
     ]
 
 
@@ -704,6 +771,27 @@ def check_into_palramp(command, palramp):
     return problems
 
 
+def check_words_round_trip(command, palramp):
+    """Every one of the 32768 words, as palramp's own text and as
+    little-endian values, through palramp-import and palramp gives the same
+    words back."""
+    words = "".join(f"{w}," for w in range(1 << 15)).encode()
+    problems = []
+    for name, content, args in (("words.txt", words, []), ("words.txt", words, ["--format=words"]),
+                                ("words.bin", b"".join(struct.pack("<H", w) for w in range(1 << 15)),
+                                 ["--format=bgr555"])):
+        with tempfile.TemporaryDirectory(prefix="palramp-import-") as d:
+            with open(os.path.join(d, name), "wb") as f:
+                f.write(content)
+            r = subprocess.run(command + args + ["-o", "palramp.raw", name], cwd=d, capture_output=True,
+                               timeout=TIMEOUT)
+            again = subprocess.run(palramp, cwd=d, capture_output=True, timeout=TIMEOUT)
+            if r.returncode != 0 or r.stderr or again.stdout != words:
+                problems.append(f"{name} {' '.join(args)}: palramp-import gave {r.returncode} {r.stderr!r}, "
+                                f"palramp {again.stdout[:40]!r}...")
+    return problems
+
+
 def main(argv):
     if len(argv) < 4 or argv[1] != "--":
         sys.exit(__doc__)
@@ -754,7 +842,8 @@ def main(argv):
     listed = re.search(r"the formats are (.*)\n", err.decode())
     extra = [("every listed format is taken", check_formats(command, listed.group(1).split(", ")) if listed
               else ["no formats listed"]),
-             ("palramp-import into palramp", check_into_palramp(command, emulator + [palramp]))]
+             ("palramp-import into palramp", check_into_palramp(command, emulator + [palramp])),
+             ("every word back through palramp", check_words_round_trip(command, emulator + [palramp]))]
     if not windows:
         extra.append(("a file read as far as its kind needs", check_reads_what_it_needs(command)))
         extra.append(("signals while -o writes", check_signals(command)))

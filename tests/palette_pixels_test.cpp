@@ -270,11 +270,21 @@ TEST(PalettePixels, ATransparentColourOfTrnsPadsTheGrid)
     }
 }
 
-// 0xRRGGBBAA from 5-bit fields, as 16 bits a pixel hold them exactly.
+// 0xRRGGBBAA from 5-bit fields, each as the byte that palramp scales back to
+// it, as 16 bits a pixel hold them exactly.
 std::uint32_t from_5_bits(unsigned r, unsigned g, unsigned b)
 {
-    const auto e = [](unsigned k) { return k << 3U | k >> 2U; };
+    const auto e
+        = [](unsigned k) { return static_cast<std::uint32_t>(palramp::widen_field(static_cast<int>(k))); };
     return e(r) << 24U | e(g) << 16U | e(b) << 8U | 0xFFU;
+}
+
+// The colour with its green as a 6-bit field holds it: its top six bits
+// repeated.
+std::uint32_t with_6_bit_green(std::uint32_t c)
+{
+    const std::uint32_t g = c >> 18U & 63U;
+    return (c & ~0xFF0000U) | (g << 2U | g >> 4U) << 16U;
 }
 
 struct bmp_layout {
@@ -366,6 +376,11 @@ TEST(PalettePixels, BmpsOfEachLayoutOfTheirPixels)
     };
     for (const auto& l : layouts) {
         colours of = fives;
+        if (l.masks[1] == rgb565[1]) {
+            for (std::uint32_t& c : of) {
+                c = with_6_bit_green(c);
+            }
+        }
         const bool alpha = l.masks[3] != 0;
         if (alpha) {
             of[4] = (of[4] & ~0xFFU) | 0x40U;
@@ -380,6 +395,40 @@ TEST(PalettePixels, BmpsOfEachLayoutOfTheirPixels)
             alpha ? "a palette image: 5 cells of 2 x 2 pixels, then 1 transparent one"
                   : "a palette image: 6 cells of 2 x 2 pixels")
             << l.what;
+    }
+}
+
+// A strip of the 32 levels of each 5-bit channel in 16 bits: every word that
+// palramp prints of it carries the level drawn. A 6-bit green is a level of
+// 64, which no word holds.
+TEST(PalettePixels, A16BitBmpStripGivesBackEveryLevel)
+{
+    const std::uint32_t rgb555[4] = {0x7C00U, 0x03E0U, 0x001FU, 0};
+    const std::uint32_t rgb565[4] = {0xF800U, 0x07E0U, 0x001FU, 0};
+    const bmp_layout layouts[] = {
+        {"x1R5G5B5", 16, 0, 40, {}, false},
+        {"5-5-5 bit fields", 16, 3, 40, {rgb555[0], rgb555[1], rgb555[2], 0}, false},
+        {"5-6-5 bit fields", 16, 3, 40, {rgb565[0], rgb565[1], rgb565[2], 0}, false},
+    };
+    for (const auto& l : layouts) {
+        for (const unsigned channel : {0U, 1U, 2U}) {
+            if (channel == 1 && l.masks[1] == rgb565[1]) {
+                continue;
+            }
+            colours levels;
+            for (unsigned k = 0; k < 32; ++k) {
+                levels.push_back(
+                    from_5_bits(channel == 0 ? k : 0, channel == 1 ? k : 0, channel == 2 ? k : 0));
+            }
+            const palramp::palette_read r = read(bmp(cells(32, 1, 1, levels), l));
+            ASSERT_TRUE(r.ok) << l.what << ": " << r.error;
+            ASSERT_EQ(r.bytes.size(), 32U * 3) << l.what;
+            for (unsigned k = 0; k < 32; ++k) {
+                const unsigned char* c = &r.bytes[3 * k];
+                EXPECT_EQ(palramp::pack_colour_word(c[0], c[1], c[2]), static_cast<int>(k << (channel * 5U)))
+                    << l.what << ", channel " << channel << ", level " << k;
+            }
+        }
     }
 }
 
