@@ -39,6 +39,7 @@ std::unique_ptr<void, void (*)(void*)> file_buffer{nullptr, std::free};
 std::size_t file_size = 0;
 palramp::palette_read palette;
 bool needs_pixels = false;
+palramp::five_bit_survey five_bit;
 constexpr std::string_view png_signature = "\x89PNG\r\n\x1A\n";
 
 // A bound broken by the caller is a bug in the page, and stops it loudly
@@ -134,6 +135,41 @@ void scale_6_bit(std::size_t bytes)
     palramp::scale_6_bit(in_buffer.data(), bytes);
 }
 
+// A survey of 5-bit colours, begun for each file and added to by
+// survey_5_bit() a piece at a time, in whole colours, as bits_used() is.
+void begin_5_bit_survey()
+{
+    five_bit = {};
+}
+
+void survey_5_bit(std::size_t bytes)
+{
+    check_fits(bytes);
+    palramp::survey_5_bit(five_bit, in_buffer.data(), bytes);
+}
+
+int saved_as_5_bit(unsigned bits)
+{
+    return palramp::saved_as_5_bit(five_bit, bits) ? 1 : 0;
+}
+
+int all_widened_5_bit()
+{
+    return five_bit.all_widened ? 1 : 0;
+}
+
+// A double, which holds any count of colours exactly.
+double lowered_5_bit()
+{
+    return static_cast<double>(five_bit.lowered);
+}
+
+void fix_5_bit(std::size_t bytes)
+{
+    check_fits(bytes);
+    palramp::fix_5_bit(in_buffer.data(), bytes);
+}
+
 // Room for a whole file of `size` bytes, or null when there is not that much
 // memory.
 unsigned char* file_room(std::size_t size)
@@ -167,6 +203,32 @@ int read_palette(std::size_t size, int distinct)
     if (palette.kind == palramp::palette_kind::raw) {
         palette.bytes = std::vector<unsigned char>();
     }
+    return static_cast<int>(palette.kind);
+}
+
+// A byte offset or word count from the page, a whole number that a double
+// holds exactly; anything else is a bug in the page.
+std::uint64_t whole_number(double n)
+{
+    constexpr double most_exact = 9007199254740992.0; // 2^53
+    if (!(n >= 0 && n <= most_exact) || static_cast<double>(static_cast<std::uint64_t>(n)) != n) {
+        std::abort();
+    }
+    return static_cast<std::uint64_t>(n);
+}
+
+// Reads the file of `size` bytes at file_room() as little-endian 15-bit
+// words: `count` of them from byte `offset`, or all to the end when `count`
+// is negative. The rest is told as read_palette() tells it.
+int read_bgr555(std::size_t size, double offset, double count)
+{
+    check_fits(size, file_size);
+    const std::string_view file(reinterpret_cast<const char*>(file_buffer.get()), size);
+    palette = palramp::read_bgr555(file, whole_number(offset),
+        count < 0 ? std::nullopt : std::optional<std::uint64_t>(whole_number(count)));
+    needs_pixels = false;
+    file_buffer.reset();
+    file_size = 0;
     return static_cast<int>(palette.kind);
 }
 

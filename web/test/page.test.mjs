@@ -150,7 +150,8 @@ test('the SIMD kernel runs in a worker, and the page meets WCAG 2 A and AA befor
   assert.equal(await page.evaluate(() => window.mainThreadWasm), 0);
   assert.equal(await page.evaluate(() => typeof window.Module), 'undefined');
   assert.deepEqual(await axeViolations(), []);
-  assert.deepEqual(await tabStops(), ['file', 'distinct', 'words', 'moved-only'], 'no stops at disabled controls');
+  assert.deepEqual(await tabStops(), ['file', 'distinct', 'fix-5-bit', 'bgr555', 'words', 'moved-only'],
+    'no stops at disabled controls');
 });
 
 test('the words and downloads are the tool\'s, at every piece boundary', async () => {
@@ -590,20 +591,23 @@ test('text that fits no layout and an image without a palette are named, and con
 });
 
 // What palramp-import -v makes of a file: what it read it as, its count of
-// colours and the bytes it wrote; or, when it refuses the file, the line and
-// the error it names.
+// colours, how it changed them (", mended from 5-bit levels"), what it warned
+// of and the bytes it wrote; or, when it refuses the file, the line (0 for
+// none) and the error it names.
 function imported(path, options = []) {
   const out = join(work, 'imported.raw');
   rmSync(out, { force: true });
   const r = spawnSync(env('PALRAMP_IMPORT'), [...options, '-v', '-o', out, path], { encoding: 'utf8' });
   if (r.status === 0) {
-    const said = r.stderr.match(/: read as (.+): (\d+) colours?, written to /);
+    const said = r.stderr.match(/: read as (.+): (\d+) colours?(, [^,]+)?, written to /);
     assert.ok(said, `palramp-import on ${path} says ${r.stderr}`);
-    return { what: said[1], count: Number(said[2]), bytes: readFileSync(out) };
+    const warnings = [...r.stderr.matchAll(/: warning: (.*)\n/g)].map((w) => w[1]);
+    return { what: said[1], count: Number(said[2]), how: said[3] ?? '', warnings, bytes: readFileSync(out) };
   }
-  const refused = r.stderr.match(/^palramp-import: .*?:(\d+): (.*)\n$/s);
+  const prefix = `palramp-import: ${path}`;
+  const refused = r.stderr.startsWith(prefix) && r.stderr.slice(prefix.length).match(/^(?::(\d+))?: (.*)\n$/s);
   assert.ok(r.status === 1 && refused, `palramp-import on ${path} exits ${r.status}, saying ${r.stderr}`);
-  return { line: Number(refused[1]), error: refused[2] };
+  return { line: Number(refused[1] ?? 0), error: refused[2] };
 }
 
 test('every file is read as palramp-import reads it, whatever its head looks like and however long', async () => {
@@ -649,6 +653,82 @@ test('every file is read as palramp-import reads it, whatever its head looks lik
     assert.equal(await page.isDisabled('#as-raw'), false, `${name}: raw bytes, once chosen, can be unchosen`);
     await assertShows(`${name} as raw bytes`, file);
   }
+});
+
+// Sets the page's controls as these palramp-import options ask, waiting for
+// the file shown to be read again after each change.
+async function setControls(options) {
+  const given = (name) => options.find((o) => o.startsWith(`--${name}=`))?.slice(name.length + 3);
+  const words = given('format') === 'bgr555';
+  // The offset and count are filled in only while words are chosen.
+  const boxes = [['offset', given('offset') ?? '0'], ['word-count', given('count') ?? '']];
+  const steps = [['fix-5-bit', options.includes('--fix-5-bit')],
+    ...(words ? [['bgr555', true], ...boxes] : [...boxes, ['bgr555', false]])];
+  for (const [id, want] of steps) {
+    const check = typeof want === 'boolean';
+    if ((check ? await page.isChecked(`#${id}`) : await page.inputValue(`#${id}`)) === want) continue;
+    const before = await done();
+    if (check) await page.setChecked(`#${id}`, want);
+    else await page.fill(`#${id}`, want);
+    await waitDone(before);
+  }
+}
+
+test('the page against the command on each new case: words read back, 5-bit levels, little-endian words', async (t) => {
+  const greys = Buffer.from(Array.from({ length: 32 }, (_, k) => Array(3).fill((k << 3) | (k >> 2))).flat());
+  const rom = Buffer.concat([Buffer.from('HEAD'), le16(0x7fff), le16(0x001f), le16(0x83e0), Buffer.from([1, 2, 3])]);
+  // The options are given to palramp-import and set in the page's controls
+  // after the file is chosen; words: what both must print, where known.
+  const cases = [
+    ['own.txt', '31983,7,0,32767,', [], '31983,7,0,32767,'],
+    ['listing.inc', '0x7FFF, 0x001F,\n$03E0 $7C00\n', [], '32767,31,992,31744,'],
+    ['two-ways.txt', '10,20,30,\n', []],
+    ['greys.raw', greys, []],
+    ['greys.raw', greys, ['--fix-5-bit'], Array.from({ length: 32 }, (_, k) => `${k * 1057},`).join('')],
+    // Levels 0 to 7 are 6-bit values too.
+    ['dark.raw', greys.subarray(0, 3 * 8), []],
+    ['rom.bin', rom, ['--format=bgr555', '--offset=4', '--count=3'], '32767,31,992,'],
+    ['rom.bin', rom, ['--format=bgr555', '--offset=4']],
+    ['rom.bin', rom, ['--format=bgr555', '--offset=40']],
+  ];
+  t.after(() => setControls([]));
+  for (const [name, content, options, words] of cases) {
+    const what = `${name} ${options.join(' ')}`;
+    const path = await choose(name, Buffer.from(content));
+    await setControls(options);
+    const tool = imported(path, options);
+    const m = await message();
+    if (tool.what === undefined) {
+      // Where palramp-import says how to choose, the page says what it offers instead.
+      assert.ok(m.startsWith(`${name}: `) && m.includes(tool.error.split(';')[0]), `${what}: ${m}`);
+      assert.match(m, /Nothing was converted/, what);
+      assert.equal(await page.$eval('#message', (e) => e.className), 'error', what);
+      assert.equal(await text('#count'), '0', what);
+      assert.equal(await enabled('raw'), false, what);
+      continue;
+    }
+    assert.ok(m.startsWith(`${name}: read as ${tool.what}`), `${what}: ${m}`);
+    assert.ok(m.includes(`: ${plural(tool.count, 'colour')}${tool.how}.`), `${what}: ${m}`);
+    const shown = await assertShows(what, tool.bytes);
+    if (words) assert.equal(shown.toString('ascii'), words, what);
+
+    // The reader's own warnings as they are; the command's advice as the page's controls give it.
+    const warned = await warning();
+    for (const w of tool.warnings) {
+      const lost = w.match(/palramp gives (\d+ colours?) back a field lower/);
+      if (!lost) {
+        assert.ok(warned.includes(`In ${name}, ${w}.`), `${what}: "${warned}" for "${w}"`);
+        continue;
+      }
+      assert.ok(warned.includes(`palramp gives ${lost[1]} back a field lower`), `${what}: ${warned}`);
+      assert.match(warned, /Mend 5-bit colours/, what);
+      const both = w.includes('--scale-6-bit');
+      assert.equal(/reads two ways/.test(warned), both, `${what}: ${warned}`);
+      assert.equal(await page.isVisible('#scaled'), both, what);
+    }
+    if (tool.warnings.length === 0) assert.equal(warned, '', what);
+  }
+  assert.deepEqual(await axeViolations(), [], 'with words chosen at an offset');
 });
 
 // Adobe's swatch files and Aseprite sprites, written from their public
@@ -1077,7 +1157,8 @@ async function tabStops() {
 
 test('every control by keyboard: one stop for the grid, arrows, Home and End, and no disabled stops', async () => {
   await choose('palramp.raw', readFileSync(env('PALRAMP_EXAMPLE')));
-  assert.deepEqual(await tabStops(), ['file', 'distinct', 'words', 'copy', 'download', 'raw', 'moved-only', 'swatch']);
+  assert.deepEqual(await tabStops(), ['file', 'distinct', 'fix-5-bit', 'bgr555', 'words', 'copy', 'download', 'raw',
+    'moved-only', 'swatch']);
 
   const at = () => page.evaluate(() => Number(document.activeElement.dataset.i));
   const columns = await page.$eval('#grid', (g) => getComputedStyle(g).gridTemplateColumns.split(' ').length);
