@@ -114,7 +114,8 @@ void check_read(const palramp::palette_read& r, std::string_view in)
     // A line that is missing, such as a JASC palette's second, is named
     // just past the last.
     // UTF-16 text is read, and its lines quoted, as UTF-8.
-    const std::optional<std::string> utf8 = palramp::reading::utf8_of_utf16(in, true);
+    const std::optional<std::string> utf8
+        = palramp::reading::wide_text(in) ? palramp::reading::utf8_of_utf16(in, true) : std::nullopt;
     const std::string_view text = palramp::reading::without_bom(utf8 ? std::string_view(*utf8) : in);
     const std::optional<std::string_view> line = nth_line(text, r.line);
     check(line ? r.line_text == palramp::reading::shown(palramp::reading::trimmed(*line))

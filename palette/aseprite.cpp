@@ -20,6 +20,7 @@ constexpr std::size_t sprite_header = 128;
 constexpr std::size_t sprite_magic_at = 4;
 constexpr unsigned sprite_magic = 0xA5E0;
 constexpr std::size_t sprite_depth_at = 12;
+constexpr std::size_t sprite_told_by = sprite_depth_at + 2;
 constexpr std::size_t frame_header = 16;
 constexpr unsigned frame_magic = 0xF1FA;
 constexpr std::size_t chunk_header = 6; // its size and its type
@@ -34,14 +35,35 @@ constexpr std::size_t old_entries = 256;
 // the reader allocate.
 constexpr std::uint32_t most_entries = 1U << 16U;
 
-bool is_sprite(std::string_view head, std::uint64_t size)
+// The magic, at least one frame and a depth that sprites have: two fixed
+// bytes, and two of only three values, where raw colours would have to hold
+// both by chance. A file of these whose size disagrees with its header's is
+// a sprite cut short or damaged, not colours.
+bool sprite_start(std::string_view head)
 {
-    if (head.size() < sprite_header || little_endian16(head, sprite_magic_at) != sprite_magic) {
+    if (head.size() < sprite_told_by || little_endian16(head, sprite_magic_at) != sprite_magic) {
         return false;
     }
     const unsigned depth = little_endian16(head, sprite_depth_at);
-    return little_endian32(head, 0) == size && (depth == 8 || depth == 16 || depth == 32)
-        && little_endian16(head, 6) != 0;
+    return (depth == 8 || depth == 16 || depth == 32) && little_endian16(head, 6) != 0;
+}
+
+// Why a file that is sprite_start() is not whole, or nothing.
+std::string sprite_size_error(std::string_view file)
+{
+    const std::uint32_t declared = little_endian32(file, 0);
+    if (declared < file.size()) {
+        return "the sprite's header gives a file size of " + std::to_string(declared)
+            + " bytes, and the file has " + std::to_string(file.size()) + ": the file is damaged";
+    }
+    if (declared > file.size()) {
+        return "the sprite is cut short: its header gives a file size of " + std::to_string(declared)
+            + " bytes, and the file has " + std::to_string(file.size());
+    }
+    if (file.size() < sprite_header) {
+        return "the sprite ends inside its 128-byte header, after " + std::to_string(file.size()) + " bytes";
+    }
+    return {};
 }
 
 struct sprite_palette {
@@ -202,9 +224,9 @@ palette_read from_sprite(sprite_palette& p, bool six_bit)
 
 } // namespace
 
-std::optional<found> aseprite_kind(std::string_view head, std::uint64_t size)
+std::optional<found> aseprite_kind(std::string_view head, std::uint64_t /*size*/)
 {
-    if (is_sprite(head, size)) {
+    if (sprite_start(head)) {
         return found{palette_kind::aseprite, "", ""};
     }
     return std::nullopt;
@@ -212,12 +234,17 @@ std::optional<found> aseprite_kind(std::string_view head, std::uint64_t size)
 
 palette_read read_aseprite(std::string_view file)
 {
-    if (!is_sprite(file, file.size())) {
+    if (!sprite_start(file)) {
         return refusal(palette_kind::aseprite,
-            "not an Aseprite sprite: no header of 128 bytes with the magic 0xA5E0 and the file's size");
+            "not an Aseprite sprite: no header with the magic 0xA5E0, frames and a depth of 8, 16 or 32 "
+            "bits");
+    }
+    std::string error = sprite_size_error(file);
+    if (!error.empty()) {
+        return refusal(palette_kind::aseprite, std::move(error));
     }
     frame_chunks chunks;
-    std::string error = first_frame(file, chunks);
+    error = first_frame(file, chunks);
     if (!error.empty()) {
         return refusal(palette_kind::aseprite, std::move(error));
     }

@@ -2,6 +2,7 @@
 // directory, which is either a PNG, read as one, or a BMP's info header and
 // what follows it, without the BMP's file header.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -24,10 +25,14 @@ struct first_image {
     bool cursor = false;
     std::uint32_t at = 0;
     std::uint32_t size = 0;
+    bool whole = true; // in the file, which is otherwise cut short
 };
 
 // A directory of icons or cursors whose first entry is one: reserved bytes
-// zero, and its image within the file.
+// zero, and its image within the file. A directory is small numbers and
+// zeros, as dark raw colours are too; so the image of a file cut short must
+// be where writers put it, straight after the directory, or start as the
+// BMP header or PNG that it is: few raw colours hold either offset.
 std::optional<first_image> icon(std::string_view head, std::uint64_t size)
 {
     if (head.size() < directory_size + entry_size || !starts_with(head, "\0\0"sv) || byte_at(head, 3) != 0) {
@@ -37,11 +42,21 @@ std::optional<first_image> icon(std::string_view head, std::uint64_t size)
     const unsigned count = little_endian16(head, 4);
     const std::uint32_t image_size = little_endian32(head, directory_size + 8);
     const std::uint32_t image_at = little_endian32(head, directory_size + 12);
+    const std::uint64_t directory_end = directory_size + std::uint64_t{entry_size} * count;
     if ((type != 1 && type != 2) || count == 0 || byte_at(head, directory_size + 3) != 0 || image_size == 0
-        || image_at < directory_size + entry_size * count || std::uint64_t{image_at} + image_size > size) {
+        || image_at < directory_end) {
         return std::nullopt;
     }
-    return first_image{type == 2, image_at, image_size};
+    const first_image i{type == 2, image_at, image_size, std::uint64_t{image_at} + image_size <= size};
+    if (i.whole || image_at == directory_end) {
+        return i;
+    }
+    const std::string_view image = head.substr(std::min<std::size_t>(image_at, head.size()));
+    constexpr std::string_view dib_header = "\x28\0\0\0"sv; // the 40-byte header that icons' BMPs have
+    if (starts_with(image, png_signature) || starts_with(image, dib_header)) {
+        return i;
+    }
+    return std::nullopt;
 }
 
 const char* icon_what(const first_image& i)
@@ -68,6 +83,12 @@ palette_read read_ico(std::string_view file)
             "file");
     }
     const std::string what = icon_what(*i);
+    if (!i->whole) {
+        return refusal(palette_kind::ico, what,
+            std::string(i->cursor ? "the cursor" : "the icon") + " is cut short: its first image, of "
+                + std::to_string(i->size) + " bytes at byte " + std::to_string(i->at)
+                + ", runs past the end of the file, " + std::to_string(file.size()) + " bytes");
+    }
     const std::string name = i->cursor ? "the first image of the cursor" : "the first image of the icon";
     const std::string_view image = file.substr(i->at, i->size);
     if (!starts_with(image, png_signature)) {

@@ -63,14 +63,16 @@ constexpr std::array<kind_row, 24> kinds{{
         reading::bmp_needed, reading::bmp_cut_short},
     {palette_kind::riff, "riff", "a RIFF palette", reading::riff_kind, reading::read_riff, nullptr, nullptr,
         nullptr, reading::riff_cut_short},
-    {palette_kind::tiff, "tiff", "a TIFF image", reading::tiff_kind, reading::read_tiff, nullptr},
+    {palette_kind::tiff, "tiff", "a TIFF image", reading::tiff_kind, reading::read_tiff, nullptr, nullptr,
+        nullptr, reading::tiff_cut_short},
     {palette_kind::ico, "ico", "an ICO icon", reading::ico_kind, reading::read_ico, nullptr, nullptr,
         reading::ico_needed},
     {palette_kind::iff, "iff", "an IFF image", reading::iff_kind, reading::read_iff, nullptr, nullptr,
         nullptr, reading::iff_cut_short},
-    {palette_kind::pcx, "pcx", "a PCX image", reading::pcx_kind, reading::read_pcx, nullptr},
-    {palette_kind::ase, "ase", "an Adobe Swatch Exchange file", reading::ase_kind, reading::read_ase,
-        nullptr},
+    {palette_kind::pcx, "pcx", "a PCX image", reading::pcx_kind, reading::read_pcx, nullptr, nullptr, nullptr,
+        reading::pcx_cut_short},
+    {palette_kind::ase, "ase", "an Adobe Swatch Exchange file", reading::ase_kind, reading::read_ase, nullptr,
+        nullptr, nullptr, reading::ase_cut_short},
     {palette_kind::aseprite, "aseprite", "an Aseprite sprite", reading::aseprite_kind, reading::read_aseprite,
         nullptr},
     {palette_kind::image, "image", "an image", no_palette_kind, nullptr, nullptr},
@@ -90,7 +92,7 @@ constexpr std::array<kind_row, 24> kinds{{
         nullptr},
     {palette_kind::text, "text", "text", nullptr, nullptr, reading::no_layout},
     {palette_kind::raw, "raw", "raw bytes", nullptr, raw, nullptr},
-    // Told by the PNG and BMP tests, from their colour types and bits.
+    // Told by the PNG, BMP and TGA tests, from their colour types and bits.
     {palette_kind::palette_image, "palette-image", "a palette image", nullptr, nullptr, nullptr,
         reading::read_palette_image},
 }};
@@ -145,6 +147,19 @@ const kind_row& row_of(palette_kind kind)
 constexpr std::array<start_test, 4> text_start_tests{
     reading::gimp_kind, reading::jasc_kind, reading::xpm_kind, reading::text_image_kind};
 
+// What no kind claims: text, which is the layout it fits, else raw bytes when
+// they are a whole number of colours.
+found raw_or_none(std::optional<palette_kind> text, std::uint64_t size)
+{
+    if (text) {
+        return {*text, "", ""};
+    }
+    if (size % record_size != 0) {
+        return reading::no_whole_colours(size);
+    }
+    return {palette_kind::raw, "", ""};
+}
+
 // Text converted from UTF-16, told by the text kinds alone.
 found detect_text(std::string_view text, bool whole)
 {
@@ -155,8 +170,21 @@ found detect_text(std::string_view text, bool whole)
             return std::move(*f);
         }
     }
-    return {reading::text_layout(text, whole).value_or(palette_kind::raw), "", ""};
+    // Marked as UTF-16, it is text, whatever it holds.
+    return {reading::text_layout(text, whole).value_or(palette_kind::text), "", ""};
 }
+
+} // namespace
+
+found reading::no_whole_colours(std::uint64_t size)
+{
+    found f{palette_kind::image, kind_what(palette_kind::raw),
+        std::to_string(size) + " bytes are no whole number of colours, so no raw palette"};
+    f.raw_readable = true;
+    return f;
+}
+
+namespace {
 
 found detect_bytes(std::string_view head, std::uint64_t size)
 {
@@ -171,16 +199,19 @@ found detect_bytes(std::string_view head, std::uint64_t size)
             return {row.kind, "", ""};
         }
     }
-    return {reading::text_layout(head, head.size() == size).value_or(palette_kind::raw), "", ""};
+    return raw_or_none(reading::text_layout(head, head.size() == size), size);
 }
 
 found detect(std::string_view head, std::uint64_t size)
 {
     const bool whole = head.size() == size;
+    if (!reading::wide_text(head)) {
+        return detect_bytes(head, size);
+    }
     if (const std::optional<std::string> utf8 = reading::utf8_of_utf16(head, whole)) {
         return detect_text(*utf8, whole);
     }
-    return detect_bytes(head, size);
+    return {palette_kind::text, "", ""}; // damaged, which its reading tells
 }
 
 palette_read raw(std::string_view file)
@@ -256,9 +287,10 @@ palette_kind identify(std::string_view head, std::uint64_t size)
 
 bool raw_whatever_follows(std::string_view head, std::uint64_t size)
 {
-    const bool utf16 = reading::utf8_of_utf16(head, false).has_value();
     return detect(head, size).kind == palette_kind::raw && !reading::tga_footer_may_decide(head, size)
-        && (head.size() == size || (!utf16 && !reading::text_bytes(reading::without_bom(head))));
+        && (head.size() == size
+            || (!reading::wide_text(head) && !reading::text_bytes(reading::without_bom(head))
+                && !reading::reads_as_text(head, false)));
 }
 
 const char* kind_name(palette_kind kind)
@@ -332,20 +364,35 @@ void scale_6_bit(unsigned char* bytes, std::size_t size)
 palette_read read_palette(std::string_view file, std::optional<palette_kind> forced, pixel_colours from)
 {
     // Each text kind reads UTF-16 text as UTF-8; raw bytes are the file's own.
-    const std::optional<std::string> utf8 = reading::utf8_of_utf16(file, true);
+    const std::optional<std::string> utf8
+        = reading::wide_text(file) ? reading::utf8_of_utf16(file, true) : std::nullopt;
     found f = utf8 ? detect_text(*utf8, true) : detect_bytes(file, file.size());
     const auto content_for = [&](palette_kind kind) {
         return utf8 && kind != palette_kind::raw ? std::string_view(*utf8) : file;
     };
+    // Damaged wide text is refused as such, by every kind that reads text.
+    const palette_kind as = forced.value_or(palette_kind::text);
+    const bool reads_text = as == palette_kind::text || as == palette_kind::words || as == palette_kind::xpm
+        || row_of(as).parse != nullptr;
+    if (!utf8 && reads_text) {
+        if (std::optional<std::string> damage = reading::wide_text_damage(file)) {
+            palette_read r = reading::refusal(as, std::move(*damage));
+            r.raw_readable = !forced;
+            return r;
+        }
+    }
     if (!forced) {
         if (f.kind == palette_kind::image) {
             palette_read r;
             r.kind = f.kind;
             r.what = std::move(f.what);
             r.error = std::move(f.error);
+            r.raw_readable = f.raw_readable;
             return r;
         }
-        return read_as(f.kind, content_for(f.kind), from);
+        palette_read r = read_as(f.kind, content_for(f.kind), from);
+        r.raw_readable = f.kind == palette_kind::text;
+        return r;
     }
     palette_read r = read_as(*forced, content_for(*forced), from);
     r.kind = *forced;

@@ -21,7 +21,8 @@
 namespace palramp {
 
 // What a file is. Text is read as one of its layouts only when it truly is
-// one; a file that is not text, and no other kind here, is raw bytes.
+// one; a file that is not text, and no other kind here, is raw bytes when it
+// is a whole number of colours.
 enum class palette_kind {
     raw,      // three bytes a colour, as palramp reads them
     gimp,     // "GIMP Palette", then R G B name lines
@@ -44,7 +45,7 @@ enum class palette_kind {
     iff,    // an IFF ILBM or PBM: its CMAP chunk
     words,  // 15-bit colour words as text: palramp's own, or in decimal or hex as listings hold them
     bgr555, // 15-bit colour words as little-endian 16-bit values, as memory holds them; never told
-    palette_image, // a truecolour or grey PNG, or a BMP of 16, 24 or 32 bits: its pixels' cells
+    palette_image, // a truecolour or grey PNG, a BMP of 16, 24 or 32 bits, a truecolour TGA: its cells
     text,          // text that fits none of the layouts above: never read as colours
     image,         // an image or other file that holds no palette: what names it
 };
@@ -167,6 +168,7 @@ struct palette_read {
     // colour None: a sentence each, without a full stop.
     std::vector<std::string> warnings;
     bool distinct_readable = false; // an image that is no palette image, whose distinct colours can be read
+    bool raw_readable = false; // no palette of any kind, but bytes that raw, when forced, reads as colours
 };
 
 // Which colours of an image's pixels are read: a palette image's cells, or

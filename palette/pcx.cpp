@@ -2,6 +2,7 @@
 // or the 256-colour table after the pixels, for 8 bits in one plane; and
 // the PCX images of more bits, which hold none.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -27,8 +28,9 @@ constexpr std::size_t pcx_told_by = pcx_planes_at + 1;
 constexpr unsigned pcx_vga_marker = 0x0C;
 constexpr std::size_t pcx_vga_size = 1 + 256 * record_size; // the marker and 256 colours
 
-// Why the header's fields are no PCX's, or nothing when they are one's.
-// `head` holds at least pcx_told_by bytes.
+// Why the header's fields are no PCX's, or nothing when they are one's:
+// those of them that `head` holds, which is at least the first four bytes,
+// and all of them from pcx_told_by bytes.
 std::string pcx_header_error(std::string_view head)
 {
     const unsigned version = byte_at(head, 1);
@@ -42,6 +44,9 @@ std::string pcx_header_error(std::string_view head)
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8) {
         return "the header gives " + std::to_string(bits) + " bits a pixel, not 1, 2, 4 or 8";
     }
+    if (head.size() < pcx_window_at + 8) {
+        return {};
+    }
     const unsigned xmin = little_endian16(head, pcx_window_at);
     const unsigned ymin = little_endian16(head, pcx_window_at + 2);
     const unsigned xmax = little_endian16(head, pcx_window_at + 4);
@@ -51,9 +56,15 @@ std::string pcx_header_error(std::string_view head)
             + ") to (" + std::to_string(xmax) + ", " + std::to_string(ymax)
             + "), which ends before it starts";
     }
+    if (head.size() <= pcx_reserved_at) {
+        return {};
+    }
     if (byte_at(head, pcx_reserved_at) != 0) {
         return "the header's reserved byte 64 is " + hex_number(byte_at(head, pcx_reserved_at), 2)
             + ", not 0";
+    }
+    if (head.size() <= pcx_planes_at) {
+        return {};
     }
     const unsigned planes = byte_at(head, pcx_planes_at);
     if (planes < 1 || planes > 4) {
@@ -88,7 +99,49 @@ std::string pcx_what(unsigned bits)
     return of_bits(bits, "PCX");
 }
 
+constexpr std::size_t pcx_line_at = 66; // bytes a line in each plane
+constexpr unsigned pcx_run = 0xC0;      // the top two bits set: a count in the rest, then the byte repeated
+constexpr unsigned pcx_run_count = 0x3F;
+
+// Whether the run-length pixels of a PCX of 8 bits in one plane, rows of
+// bytes a line decoded, end before `end`: where the 256-colour palette is.
+// A file cut short inside its pixels ends 769 bytes later than the pixels
+// do, whatever byte 769 before its end is.
+bool pixels_end_before(std::string_view file, std::size_t end)
+{
+    const std::uint64_t rows = std::uint64_t{little_endian16(file, pcx_window_at + 6)}
+        - little_endian16(file, pcx_window_at + 2) + 1;
+    std::uint64_t left = rows * little_endian16(file, pcx_line_at);
+    std::size_t at = pcx_header;
+    while (left > 0 && at < end) {
+        const unsigned b = byte_at(file, at);
+        if (b < pcx_run) {
+            --left;
+            ++at;
+            continue;
+        }
+        if (end - at < 2) {
+            return false;
+        }
+        left -= std::min<std::uint64_t>(left, b & pcx_run_count);
+        at += 2;
+    }
+    return left == 0;
+}
+
 } // namespace
+
+// Four bytes tell a PCX: its manufacturer, one of five versions, its one
+// encoding and one of four depths; raw colours rarely start so, and the
+// fields after them, where the file holds them, must be right too.
+std::optional<std::string> pcx_cut_short(std::string_view file)
+{
+    if (file.size() < 4 || file.size() >= pcx_told_by || byte_at(file, 0) != pcx_manufacturer
+        || !pcx_header_error(file).empty()) {
+        return std::nullopt;
+    }
+    return "a PCX cut short after " + std::to_string(file.size()) + " bytes";
+}
 
 std::optional<found> pcx_kind(std::string_view head, std::uint64_t /*size*/)
 {
@@ -141,6 +194,12 @@ palette_read read_pcx(std::string_view file)
             "the PCX has no 256-colour palette at its end: the byte 769 bytes before the end is "
                 + hex_number(byte_at(file, marker_at), 2)
                 + ", not the 0x0C that starts one, so the file is damaged or cut short");
+    }
+    // A palette saved as a PCX may hold no pixels at all.
+    if (marker_at != pcx_header && !pixels_end_before(file, marker_at)) {
+        return refusal(palette_kind::pcx, pcx_what(bits),
+            "the PCX is cut short: its pixels, as many as its header gives, run into the 769 bytes at its "
+            "end, where its 256-colour palette should be");
     }
     return colours(palette_kind::pcx, pcx_what(bits), file.substr(marker_at + 1), record_size, {0, 1, 2});
 }

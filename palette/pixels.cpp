@@ -75,17 +75,24 @@ std::optional<std::string> too_many_pixels(const std::string& what, std::uint64_
 palette_read reading::read_palette_image(std::string_view file, pixel_colours from)
 {
     const std::string_view head = file.substr(0, head_size);
+    using decoder = image_pixels (*)(std::string_view file, const std::string& what);
+    decoder pixels = png_pixels;
     std::optional<found> f = png_kind(head, file.size());
-    const bool png = f.has_value();
-    if (!png) {
+    if (!f) {
         f = bmp_kind(head, file.size());
+        pixels = bmp_pixels;
+    }
+    if (!f) {
+        // The whole file: the packets of a TGA without a footer end only at its end.
+        f = tga_kind(file, file.size());
+        pixels = tga_pixels;
     }
     if (!f || f->kind != palette_kind::palette_image) {
         return refusal(palette_kind::palette_image,
-            "a palette image is a truecolour or grey PNG, or a BMP of 16, 24 or 32 bits, and this file is "
-            "neither");
+            "a palette image is a truecolour or grey PNG, a BMP of 16, 24 or 32 bits, or a truecolour or "
+            "greyscale TGA, and this file is none of them");
     }
-    const image_pixels px = png ? png_pixels(file, f->what) : bmp_pixels(file, f->what);
+    const image_pixels px = pixels(file, f->what);
     if (!px.error.empty()) {
         return refusal(palette_kind::palette_image, f->what, px.error);
     }

@@ -46,10 +46,20 @@ std::size_t table_bytes(std::string_view table);
 
 std::string_view without_bom(std::string_view text);
 
-// Text saved as UTF-16 after its byte-order mark, as the same text in UTF-8
-// after UTF-8's mark; nothing for any other file. Of a head (not `whole`) a
-// character cut at its end is left out.
+// Text saved as UTF-16 or UTF-32 after its byte-order mark, or as UTF-16
+// without one whose every other byte is zero, as the same text in UTF-8
+// after UTF-8's mark; nothing for any other file, or damaged text. Of a head
+// (not `whole`) a character cut at its end is left out. Whether a file is
+// such text at all, wide_text() tells.
 std::optional<std::string> utf8_of_utf16(std::string_view file, bool whole);
+
+// Whether a file that starts so is UTF-16 or UTF-32 text, whole or damaged:
+// its mark and plain text after it, or UTF-16 without a mark.
+bool wide_text(std::string_view head);
+
+// Why a whole file of wide_text() cannot be read as text, naming the byte;
+// nothing when it can, or is none.
+std::optional<std::string> wide_text_damage(std::string_view file);
 
 // The largest count or running index a text reads: far past any palette's,
 // and far below any overflow.
@@ -121,9 +131,14 @@ void set_line_error(parsed_palette& p, std::size_t number, std::string_view line
 // What the start of a file shows it to be, before it is read.
 struct found {
     palette_kind kind = palette_kind::raw;
-    std::string what;  // for an image, which one
-    std::string error; // for an image, why it is no palette
+    std::string what;          // for an image, which one
+    std::string error;         // for an image, why it is no palette
+    bool raw_readable = false; // bytes that only a reading forced as raw takes for colours
 };
+
+// Bytes that no kind claims and that are no text, but that are no whole
+// number of colours either: not raw bytes unless they are read as raw.
+found no_whole_colours(std::uint64_t size);
 
 // Each kind's test of a file's start: the kind it shows, or for an image
 // that holds no palette, which image and why, or nothing when the file is
@@ -145,9 +160,18 @@ std::optional<found> aco_kind(std::string_view head, std::uint64_t size);
 std::optional<found> aseprite_kind(std::string_view head, std::uint64_t size);
 std::optional<found> table_kind(std::string_view head, std::uint64_t size);
 
-// Whether the footer at the end of a file longer than head could make it a
-// TGA, which tga_kind() cannot see.
+// Whether the rest of a file longer than head could make it a TGA, which
+// tga_kind() cannot see: the footer at its end, or the end of run-length
+// packets that run past head.
 bool tga_footer_may_decide(std::string_view head, std::uint64_t size);
+
+struct image_pixels;
+
+// The pixels of a truecolour or greyscale TGA that tga_kind() has told as a
+// palette image, called `what` ("a truecolour TGA"), from any of its four
+// origins: 15 and 16 bits as 5-bit fields widened, and alpha only where the
+// header gives alpha bits and some pixel's alpha is not 0.
+image_pixels tga_pixels(std::string_view file, const std::string& what);
 
 // GIMP and JASC palettes, told by their first line.
 std::optional<found> gimp_kind(std::string_view head, std::uint64_t size);
@@ -159,6 +183,13 @@ std::optional<found> xpm_kind(std::string_view head, std::uint64_t size);
 // The text files told by their start that hold no palette: SVG and other
 // XML, and PNM, whose header is text.
 std::optional<found> text_image_kind(std::string_view head, std::uint64_t size);
+
+// Whether bytes are text, UTF-8 or of a single-byte encoding: no NUL, at
+// most the odd control byte, nearly all ASCII unless UTF-8, and lines, or
+// words without a line end. A final ^Z is dropped from a whole file. Only
+// the first head_size bytes are weighed, so that a head that reads as no
+// text tells that the whole file is none.
+bool reads_as_text(std::string_view text, bool whole);
 
 // For text with no magic word: lines, hex, or text when it fits neither;
 // nothing when it is not text. Only the lines that end in `text` are looked
@@ -172,6 +203,9 @@ std::optional<std::string> gif_cut_short(std::string_view file);
 std::optional<std::string> bmp_cut_short(std::string_view file);
 std::optional<std::string> riff_cut_short(std::string_view file);
 std::optional<std::string> iff_cut_short(std::string_view file);
+std::optional<std::string> tiff_cut_short(std::string_view file);
+std::optional<std::string> pcx_cut_short(std::string_view file);
+std::optional<std::string> ase_cut_short(std::string_view file);
 
 // Each binary kind's reading of a whole file.
 palette_read read_png(std::string_view file);
@@ -212,8 +246,8 @@ std::uint64_t gif_needed(std::string_view start);
 std::uint64_t bmp_needed(std::string_view start);
 std::uint64_t ico_needed(std::string_view start);
 
-// A truecolour or grey PNG, or a BMP of 16, 24 or 32 bits, read from its
-// pixels; any other file refused.
+// A truecolour or grey PNG, a BMP of 16, 24 or 32 bits, or a truecolour or
+// greyscale TGA, read from its pixels; any other file refused.
 palette_read read_palette_image(std::string_view file, pixel_colours from);
 
 // An image's pixels, decoded as RGBA8, or why they could not be.

@@ -101,6 +101,17 @@ palette_read read_riff(std::string_view file)
         at += size;
         at += std::min<std::size_t>(size & 1U, end - at); // chunks are padded to an even size
     }
+    if (at < end) {
+        return refusal(palette_kind::riff,
+            "the RIFF palette ends inside the id and size of a chunk, at byte " + std::to_string(at)
+                + ": it is cut short");
+    }
+    if (std::uint64_t{riff_size} + 8 > file.size()) {
+        return refusal(palette_kind::riff,
+            "the RIFF palette ends after " + std::to_string(file.size())
+                + " bytes, before its data chunk, and its header gives "
+                + std::to_string(std::uint64_t{riff_size} + 8) + ": it is cut short");
+    }
     return refusal(palette_kind::riff, "the RIFF palette has no data chunk");
 }
 

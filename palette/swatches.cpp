@@ -4,12 +4,14 @@
 // RGB (and, in an .ase, grey) says which light a colour is; CMYK, Lab and
 // the rest depend on a colour profile, and are refused by name.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,8 @@
 
 namespace palramp::reading {
 namespace {
+
+using namespace std::string_literals;
 
 // A name stored as big-endian UTF-16, in UTF-8 for a message; its final NUL
 // left out.
@@ -140,68 +144,224 @@ std::optional<const char*> aco_space(unsigned space)
 
 struct aco_sections {
     std::size_t count = 0;
-    std::string_view first;                 // version 1's colours
-    std::optional<std::string_view> second; // version 2's colours and names, to the file's end
+    std::string_view first;                 // version 1's colours; empty when the file has only version 2
+    std::optional<std::string_view> second; // version 2's swatches, to the file's end
+    std::string damage;                     // why a file that is swatches cannot be read
 };
+
+// A swatch of version 2: its colour, as version 1 gives it, then its name
+// in UTF-16, after its length in characters, its final NUL among them.
+struct aco_swatch {
+    std::string_view colour;
+    std::string_view name;
+};
+
+constexpr std::size_t aco_name_length = 4;
+
+struct aco_second {
+    std::vector<aco_swatch> swatches; // as many as the section holds whole
+    std::size_t end = 0;              // where the last of them ends
+    std::string cut;                  // where the section ends inside a swatch, if it does
+};
+
+aco_second aco_swatches(std::string_view section, std::size_t count)
+{
+    aco_second s;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t left = section.size() - s.end;
+        if (left < aco_colour + aco_name_length) {
+            s.cut = "ends inside swatch " + std::to_string(i + 1);
+            break;
+        }
+        const std::uint64_t name_bytes = std::uint64_t{big_endian32(section, s.end + aco_colour)} * 2;
+        if (left - aco_colour - aco_name_length < name_bytes) {
+            s.cut = "ends inside the name of swatch " + std::to_string(i + 1);
+            break;
+        }
+        const auto name_size = static_cast<std::size_t>(name_bytes);
+        s.swatches.push_back({section.substr(s.end, aco_colour),
+            section.substr(s.end + aco_colour + aco_name_length, name_size)});
+        s.end += aco_colour + aco_name_length + name_size;
+    }
+    return s;
+}
+
+bool all_zero(std::string_view s)
+{
+    return s.find_first_not_of('\0') == std::string_view::npos;
+}
 
 std::size_t aco_end_of_first(std::size_t count)
 {
     return aco_header + count * aco_colour;
 }
 
-// Version 1, perhaps followed by version 2 with the same count; for a start
-// test, every colour's space one that Photoshop has.
-std::optional<aco_sections> aco_layout(std::string_view file, std::uint64_t size)
+// A colour as Photoshop writes one: in a known space, and the values that
+// its space leaves unused zero.
+bool photoshop_colour(std::string_view colour)
 {
-    if (file.size() < aco_header || big_endian16(file, 0) != 1) {
-        return std::nullopt;
+    const unsigned space = big_endian16(colour, 0);
+    const std::size_t used = space == 8 ? 1 : space == 2 || space == 9 ? 4 : 3;
+    return aco_space(space) && all_zero(colour.substr(2 + 2 * used));
+}
+
+// What follows a whole version 1 of `count` colours: version 2, or zeros
+// that pad the file; anything else is damage.
+void after_first(aco_sections& s, std::string_view rest, std::uint64_t size, bool whole)
+{
+    if (all_zero(rest)) {
+        return;
     }
+    const unsigned version = rest.size() >= 2 ? big_endian16(rest, 0) : byte_at(rest, 0) << 8U;
+    if (version == 2 && rest.size() >= aco_header) {
+        if (big_endian16(rest, 2) == s.count) {
+            s.second = rest.substr(aco_header);
+        } else {
+            s.damage = "version 2 gives " + std::to_string(big_endian16(rest, 2))
+                + " swatches, and version 1 " + std::to_string(s.count) + ": the file is damaged";
+        }
+    } else if (version == 2) {
+        if (whole) {
+            s.damage = "the file ends inside the header of version 2, after " + std::to_string(size)
+                + " bytes: it is cut short";
+        }
+    } else {
+        s.damage = "after the " + std::to_string(s.count) + " colours of version 1 come "
+            + std::to_string(size - aco_end_of_first(s.count))
+            + " bytes that are neither version 2 nor zeros: the file is damaged";
+    }
+}
+
+// Version 1, perhaps followed by version 2 with the same count. The count
+// and a known colour space in every colour tell it from raw colours, which
+// start with 00 01 seldom, and then hold one of six spaces at every tenth
+// byte more seldom still, when the colours fill the file or version 2
+// follows them. Where something else follows, or the file is cut short
+// inside them, it must hold two colours or more that leave the values their
+// space does not use zero, as Photoshop's do, and no colour twice, as the
+// black that fills out a raw palette is: one colour alone is as likely the
+// start of a TGA's header, 00 01 01 00 00 02 for a map from entry 0, or of
+// dark raw colours.
+std::optional<aco_sections> aco_first(std::string_view file, std::uint64_t size, std::size_t count)
+{
     aco_sections s;
-    s.count = big_endian16(file, 2);
-    const std::size_t end = aco_end_of_first(s.count);
-    if (s.count == 0 || size < end || (size > end && size < end + aco_header)) {
-        return std::nullopt;
-    }
-    s.first = file.substr(aco_header, s.count * aco_colour);
-    for (std::size_t at = 0; at + aco_colour <= s.first.size(); at += aco_colour) {
+    s.count = count;
+    s.first = file.substr(aco_header, count * aco_colour);
+    bool written = s.first.size() >= 2 * aco_colour;
+    std::set<std::string_view> seen;
+    for (std::size_t at = 0; at + 2 <= s.first.size(); at += aco_colour) {
         if (!aco_space(big_endian16(s.first, at))) {
             return std::nullopt;
         }
+        const std::string_view colour = s.first.substr(at, aco_colour);
+        written = written
+            && (colour.size() < aco_colour || (photoshop_colour(colour) && seen.insert(colour).second));
     }
-    // Of a head, version 2's start may lie past what is seen.
-    if (size > end && file.size() >= end + aco_header) {
-        if (big_endian16(file, end) != 2 || big_endian16(file, end + 2) != s.count) {
+    const std::size_t end = aco_end_of_first(count);
+    if (size < end) {
+        if (!written) {
             return std::nullopt;
         }
-        s.second = file.substr(end + aco_header);
+        s.damage = "version 1 gives " + std::to_string(count)
+            + " colours, and the file ends inside them, after " + std::to_string(size)
+            + " bytes: it is cut short";
+        return s;
+    }
+    // Of a head, what follows may lie past what is seen.
+    after_first(s, file.substr(std::min(end, file.size())), size, file.size() == size);
+    if (!s.second && file.size() > end && !written) {
+        return std::nullopt;
     }
     return s;
 }
 
-// The names of version 2, checked against version 1's colours.
-std::string aco_names(const aco_sections& s, std::vector<std::string>& names)
+// Version 2 alone: its first swatch as Photoshop writes one, in a known
+// colour space and named, the name's last character a NUL and only that
+// one, tells it from raw colours; a file cut short before that swatch's end
+// is too few bytes to tell.
+std::optional<aco_sections> aco_second_only(std::string_view file, std::size_t count)
 {
-    std::string_view rest = *s.second;
-    for (std::size_t i = 0; i < s.count; ++i) {
-        if (rest.size() < aco_colour + 4) {
-            return "the second section ends inside swatch " + std::to_string(i + 1);
+    aco_sections s;
+    s.count = count;
+    s.second = file.substr(aco_header);
+    const aco_second v2 = aco_swatches(*s.second, 1);
+    if (v2.swatches.empty()) {
+        return std::nullopt;
+    }
+    const aco_swatch& first = v2.swatches.front();
+    const std::string_view name = first.name;
+    if (!aco_space(big_endian16(first.colour, 0)) || name.size() < 4
+        || !all_zero(name.substr(name.size() - 2))) {
+        return std::nullopt;
+    }
+    for (std::size_t at = 0; at + 2 < name.size(); at += 2) {
+        if (all_zero(name.substr(at, 2))) {
+            return std::nullopt;
         }
-        if (rest.substr(0, aco_colour) != s.first.substr(i * aco_colour, aco_colour)) {
+    }
+    return s;
+}
+
+std::optional<aco_sections> aco_layout(std::string_view file, std::uint64_t size)
+{
+    if (file.size() < aco_header) {
+        return std::nullopt;
+    }
+    const unsigned version = big_endian16(file, 0);
+    const std::size_t count = big_endian16(file, 2);
+    if (count == 0) {
+        return std::nullopt;
+    }
+    if (version == 1) {
+        return aco_first(file, size, count);
+    }
+    if (version == 2) {
+        return aco_second_only(file, count);
+    }
+    return std::nullopt;
+}
+
+// The colours of the swatches and the names that version 2 gives them,
+// checked against version 1's colours where the file has those too; or why
+// they cannot be read.
+std::string aco_swatch_list(
+    const aco_sections& s, std::vector<std::string_view>& colours, std::vector<std::string>& names)
+{
+    if (!s.second) {
+        for (std::size_t i = 0; i < s.count; ++i) {
+            colours.push_back(s.first.substr(i * aco_colour, aco_colour));
+        }
+        return {};
+    }
+    const std::string section = s.first.empty() ? "version 2" : "the second section";
+    const aco_second v2 = aco_swatches(*s.second, s.count);
+    if (!v2.cut.empty()) {
+        return section + " " + v2.cut;
+    }
+    for (std::size_t i = 0; i < s.count; ++i) {
+        const aco_swatch& w = v2.swatches[i];
+        if (!s.first.empty() && w.colour != s.first.substr(i * aco_colour, aco_colour)) {
             return "swatch " + std::to_string(i + 1)
                 + " has another colour in the second section than in the first: the file is damaged";
         }
-        const std::uint64_t name_bytes = std::uint64_t{big_endian32(rest, aco_colour)} * 2;
-        rest.remove_prefix(aco_colour + 4);
-        if (rest.size() < name_bytes) {
-            return "the second section ends inside the name of swatch " + std::to_string(i + 1);
-        }
-        names.push_back(utf8_name(rest.substr(0, static_cast<std::size_t>(name_bytes))));
-        rest.remove_prefix(static_cast<std::size_t>(name_bytes));
+        colours.push_back(w.colour);
+        names.push_back(utf8_name(w.name));
+    }
+    // Zeros may pad the file; anything else is no swatch of Photoshop's.
+    const std::string_view after = s.second->substr(v2.end);
+    if (!all_zero(after)) {
+        return section + " ends " + std::to_string(after.size())
+            + " bytes before the end of the file, and they are not zeros: the file is damaged";
     }
     return {};
 }
 
 } // namespace
+
+std::optional<std::string> ase_cut_short(std::string_view file)
+{
+    return cut_short(file, std::string_view("ASEF\0\x01", 6), ase_header, "a Swatch Exchange file");
+}
 
 std::optional<found> ase_kind(std::string_view head, std::uint64_t /*size*/)
 {
@@ -271,31 +431,38 @@ palette_read read_aco(std::string_view file)
     if (!s) {
         return refusal(palette_kind::aco,
             "not Photoshop swatches: no version 1 whose count of colours, in known colour spaces, fills "
-            "the file or comes before version 2's");
+            "the file or comes before version 2's, nor version 2 alone");
     }
+    if (!s->damage.empty()) {
+        return refusal(palette_kind::aco, s->damage);
+    }
+    std::vector<std::string_view> colours;
     std::vector<std::string> names;
-    if (s->second) {
-        std::string error = aco_names(*s, names);
-        if (!error.empty()) {
-            return refusal(palette_kind::aco, std::move(error));
-        }
+    std::string error = aco_swatch_list(*s, colours, names);
+    if (!error.empty()) {
+        return refusal(palette_kind::aco, std::move(error));
     }
     palette_read r;
     r.kind = palette_kind::aco;
     r.what = kind_what(palette_kind::aco);
-    for (std::size_t i = 0; i < s->count; ++i) {
-        const std::string_view colour = s->first.substr(i * aco_colour, aco_colour);
-        const unsigned space = big_endian16(colour, 0);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const unsigned space = big_endian16(colours[i], 0);
         if (space != aco_rgb) {
-            const std::string name = i < names.size() ? names[i] : "";
+            const std::string swatch = swatch_named(i < names.size() ? names[i] : "", i);
+            const std::optional<const char*> called = aco_space(space);
+            if (!called) {
+                return refusal(palette_kind::aco,
+                    swatch + " has the colour space " + std::to_string(space)
+                        + ", which Photoshop does not have: the file is damaged");
+            }
             return refusal(palette_kind::aco,
-                swatch_named(name, i) + " is in " + *aco_space(space)
+                swatch + " is in " + *called
                     + ", whose red, green and blue depend on a colour profile: save the swatches as RGB");
         }
         // The high byte is right for both ways a byte b is written in 16
         // bits: b * 257 and b * 256.
         for (std::size_t c = 0; c < record_size; ++c) {
-            r.bytes.push_back(static_cast<unsigned char>(big_endian16(colour, 2 + 2 * c) >> 8U));
+            r.bytes.push_back(static_cast<unsigned char>(big_endian16(colours[i], 2 + 2 * c) >> 8U));
         }
     }
     r.ok = true;

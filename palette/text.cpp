@@ -216,6 +216,20 @@ std::optional<unsigned long> hex_count(std::string_view body)
     return count;
 }
 
+// Whether a bare colour is followed by a number after a blank or a comma.
+bool numbers_after_colour(std::string_view body)
+{
+    const std::size_t after = body.find_first_of(" \t,");
+    if (after == std::string_view::npos) {
+        return false;
+    }
+    std::string_view rest = trimmed(body.substr(after));
+    if (!rest.empty() && rest.front() == ',') {
+        rest = trimmed(rest.substr(1));
+    }
+    return !rest.empty() && (is_digit(rest.front()) || rest.front() == '.' || rest.front() == '-');
+}
+
 // Where a hex list starts: whether the text is one, and if not the line
 // where it stops being one.
 struct hex_start {
@@ -237,7 +251,12 @@ hex_start find_hex_start(std::string_view text)
         if ((in.number() == 1 && hex_count(body)) || is_hex_comment(body)) {
             continue;
         }
-        const hex_fit fit = hex_colour(body);
+        hex_fit fit = hex_colour(body);
+        // Numbers after a bare one are a line of data, such as a date and
+        // its values, where a name or an opacity would be words.
+        if (fit == hex_fit::weak && numbers_after_colour(body)) {
+            fit = hex_fit::none;
+        }
         if (fit == hex_fit::strong || (fit == hex_fit::weak && weak_line != 0)) {
             return {true, 0, {}};
         }
@@ -703,11 +722,75 @@ std::optional<found> text_image_kind(std::string_view head, std::uint64_t /*size
     return as_found(image(*what));
 }
 
+namespace {
+
+bool is_letter(char c)
+{
+    const unsigned lower = static_cast<unsigned char>(c) | 0x20U;
+    return lower >= 'a' && lower <= 'z';
+}
+
+// A letter, a blank and a letter, as between two words.
+bool has_words(std::string_view s)
+{
+    for (std::size_t at = s.find(' '); at != std::string_view::npos && at + 1 < s.size();
+         at = s.find(' ', at + 1)) {
+        if (at > 0 && is_letter(s[at - 1]) && is_letter(s[at + 1])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool reads_as_text(std::string_view text, bool whole)
+{
+    text = without_bom(text);
+    // A DOS editor ends a file with ^Z.
+    constexpr char dos_end = '\x1A';
+    if (whole && !text.empty() && text.back() == dos_end) {
+        text.remove_suffix(1);
+    }
+    if (text.empty() || text.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    // Only the head is weighed, so that a head that is no text tells that
+    // the file is none, whatever follows.
+    const std::string_view head = text.substr(0, head_size);
+    std::size_t controls = 0;
+    std::size_t plain = 0; // printable ASCII and white space
+    std::size_t letters = 0;
+    for (const char c : head) {
+        const auto b = static_cast<unsigned char>(c);
+        const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+        controls += (b < ' ' && !space) || b == 0x7FU ? 1 : 0;
+        plain += space || (b > ' ' && b < 0x7FU) ? 1 : 0;
+        letters += is_letter(c) ? 1 : 0;
+    }
+    constexpr std::size_t bytes_a_control = 256;
+    // Of single-byte text, Latin-1 and the like, three bytes in four are
+    // ASCII, where random bytes give three in eight.
+    if (controls > std::max<std::size_t>(1, head.size() / bytes_a_control)
+        || (!is_utf8(text, whole) && 4 * plain < 3 * head.size())) {
+        return false;
+    }
+    // In lines, some letter or digit; without a line end, words as prose
+    // has them: letters for half of it, a blank in every 16 bytes or more,
+    // and two letters apart by a blank, which neither a ramp of printable
+    // greys ("   !!!") nor printable noise is.
+    const bool alphanumeric = letters != 0 || head.find_first_of("0123456789") != std::string_view::npos;
+    constexpr std::size_t bytes_a_blank = 16;
+    const auto blanks = static_cast<std::size_t>(std::count(head.begin(), head.end(), ' '));
+    return (alphanumeric && head.find_first_of("\r\n") != std::string_view::npos)
+        || (2 * letters >= head.size() && blanks * bytes_a_blank >= head.size() && has_words(head));
+}
+
 std::optional<palette_kind> text_layout(std::string_view text, bool whole)
 {
     text = without_bom(text);
     if (!text_bytes(text)) {
-        return std::nullopt;
+        return reads_as_text(text, whole) ? std::optional(palette_kind::text) : std::nullopt;
     }
     // Of the start of a file only its whole lines are looked at.
     const std::string_view seen = whole ? text : text.substr(0, text.find_last_of("\r\n") + 1);
@@ -723,8 +806,7 @@ std::optional<palette_kind> text_layout(std::string_view text, bool whole)
     if (find_hex_start(seen).is_hex) {
         return palette_kind::hex;
     }
-    if (is_utf8(text, whole)
-        && (line_end(text) != std::string_view::npos || (whole && is_json_shaped(text)))) {
+    if (reads_as_text(text, whole) || (whole && is_utf8(text, whole) && is_json_shaped(text))) {
         return palette_kind::text;
     }
     return std::nullopt;

@@ -93,7 +93,7 @@ std::string read_directory(const tiff& t, directory& d)
     if (at < tiff_header || at > size || size - at < 2) {
         return "the first IFD is at byte " + std::to_string(at)
             + ", which is not between the header and the end " + "of the file, " + std::to_string(size)
-            + " bytes";
+            + " bytes" + (at >= tiff_header ? ": the TIFF is cut short" : "");
     }
     const unsigned count = t.u16(at);
     if (count == 0) {
@@ -207,6 +207,16 @@ palette_read colour_map(const tiff& t, const entry& e, unsigned bits)
 
 } // namespace
 
+std::optional<std::string> tiff_cut_short(std::string_view file)
+{
+    for (const std::string_view order : {"II*\0"sv, "MM\0*"sv}) {
+        if (auto why = cut_short(file, order, tiff_header, "a TIFF")) {
+            return why;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<found> tiff_kind(std::string_view head, std::uint64_t size)
 {
     if (head.size() < tiff_header) {
@@ -219,9 +229,12 @@ std::optional<found> tiff_kind(std::string_view head, std::uint64_t size)
     if (!t) {
         return std::nullopt;
     }
-    // Raw colours can start as a TIFF does; their "IFD" is seldom in the file.
+    // Four bytes of a signature are too many for raw colours to start with
+    // by chance, and a TIFF whose IFD is past its end is cut short. An IFD
+    // is on a word boundary, though: an odd offset past the end is no
+    // TIFF's, and leaves the rare colours that start so raw.
     const std::uint32_t first_directory = t->u32(4);
-    if (first_directory < tiff_header || first_directory >= size) {
+    if (first_directory < tiff_header || (first_directory >= size && first_directory % 2 != 0)) {
         return std::nullopt;
     }
     // Told from the head: a photometric past it leaves the file a TIFF to read.

@@ -496,8 +496,9 @@ palette_read read_bgr555(std::string_view file, std::uint64_t offset, std::optio
     if (count && *count > left / reading::word_bytes) {
         return refusal(palette_kind::bgr555,
             std::to_string(*count) + " words from the offset " + std::to_string(offset) + " need "
-                + std::to_string(*count * reading::word_bytes) + " bytes, but only " + std::to_string(left)
-                + " are left after it" + of_file);
+                + (*count > UINT64_MAX / reading::word_bytes ? "more than 2^64"
+                                                             : std::to_string(*count * reading::word_bytes))
+                + " bytes, but only " + std::to_string(left) + " are left after it" + of_file);
     }
     if (!count && left % reading::word_bytes != 0) {
         return refusal(palette_kind::bgr555,

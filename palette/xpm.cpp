@@ -1,6 +1,7 @@
 // XPM images: a C array of strings after "/* XPM */", whose first string
-// gives the count of colours, each then given by a string of its own. Only
-// the colours are read, never the pixels.
+// gives the count of colours, each then given by a string of its own; and
+// XPM2, the same strings as lines after "! XPM2". Only the colours are read,
+// never the pixels, nor whatever follows them.
 
 #include <algorithm>
 #include <array>
@@ -19,6 +20,7 @@ namespace palramp::reading {
 namespace {
 
 constexpr std::string_view xpm_magic = "/* XPM */";
+constexpr std::string_view xpm2_magic = "! XPM2";
 
 // The text of an XPM and where each of its lines starts, to name the line of
 // anything found in it.
@@ -120,8 +122,9 @@ public:
             s.value += text_[at_];
         }
         if (at_ == text_.size() || text_[at_] != '"') {
+            why = at_ == text_.size() ? "the XPM ends inside a string, before its closing double quote"
+                                      : "the string has no closing double quote";
             at_ = s.at;
-            why = "the string has no closing double quote";
             return std::nullopt;
         }
         ++at_;
@@ -146,6 +149,47 @@ private:
             } else {
                 return at_ < text_.size();
             }
+        }
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+// XPM2's strings: its lines after the first, past those that start with
+// "!", which are comments.
+class xpm2_lines {
+public:
+    explicit xpm2_lines(const xpm_text& t)
+        : text_(t.text())
+    {
+        skip_line();
+    }
+
+    std::optional<xpm_string> next(std::string& why)
+    {
+        while (at_ < text_.size() && text_[at_] == '!') {
+            skip_line();
+        }
+        if (at_ == text_.size()) {
+            why = "the XPM2 ends";
+            return std::nullopt;
+        }
+        xpm_string s{std::string(first_line(text_.substr(at_))), at_};
+        skip_line();
+        return s;
+    }
+
+    [[nodiscard]] std::size_t at() const { return at_; }
+
+private:
+    void skip_line()
+    {
+        const std::size_t end = line_end(text_.substr(at_));
+        at_ = end == std::string_view::npos ? text_.size() : at_ + end + 1;
+        if (end != std::string_view::npos && at_ < text_.size() && text_[at_ - 1] == '\r'
+            && text_[at_] == '\n') {
+            ++at_;
         }
     }
 
@@ -220,12 +264,14 @@ bool is_none(std::string_view v)
 }
 
 // The file refused for what is wrong on the line that holds byte `at`.
-palette_read refused(const xpm_text& text, std::size_t at, std::string error)
+palette_read refused(const xpm_text& text, std::size_t at, std::string error, const char* what)
 {
     parsed_palette p;
     const std::size_t number = text.line_of(at);
     set_line_error(p, number, text.line(number), std::move(error));
-    return read_of(palette_kind::xpm, std::move(p));
+    palette_read r = read_of(palette_kind::xpm, std::move(p));
+    r.what = what;
+    return r;
 }
 
 // The count of colours and of characters a pixel from the first string,
@@ -315,42 +361,24 @@ std::string none_warning(std::size_t left_out, std::size_t first)
         + std::to_string(first) + ": they are left out, and the colours after them come earlier";
 }
 
-} // namespace
-
-std::optional<found> xpm_kind(std::string_view head, std::uint64_t /*size*/)
+// The colours that the strings after the first `{` give, or why there are none.
+template <class strings_of>
+palette_read xpm_colours(const xpm_text& text, strings_of& strings, const char* what)
 {
-    const std::string_view text = without_bom(head);
-    if (text.substr(0, xpm_magic.size()) == xpm_magic && text_bytes(text)) {
-        return found{palette_kind::xpm, "", ""};
-    }
-    return std::nullopt;
-}
-
-palette_read read_xpm(std::string_view file)
-{
-    const xpm_text text(without_bom(file));
-    if (text.text().substr(0, xpm_magic.size()) != xpm_magic) {
-        return refused(
-            text, 0, "expected /* XPM */ at the start of the first line, found " + quoted(text.line(1)));
-    }
-    xpm_strings strings(text);
-    if (!strings.open()) {
-        return refused(text, strings.at(), "expected the XPM's array of strings, opened by {");
-    }
     std::string why;
     const std::optional<xpm_string> values = strings.next(why);
     if (!values) {
         return refused(text, strings.at(),
-            why + " where the string of width, height, colours and characters a pixel was due");
+            why + " where the string of width, height, colours and characters a pixel was due", what);
     }
     const auto counts = xpm_values(values->value, why);
     if (!counts) {
-        return refused(text, values->at, why);
+        return refused(text, values->at, why, what);
     }
     const auto [count, chars] = *counts;
     palette_read r;
     r.kind = palette_kind::xpm;
-    r.what = kind_what(palette_kind::xpm);
+    r.what = what;
     std::size_t left_out = 0;
     std::size_t first_none = 0;
     for (unsigned long i = 0; i < count; ++i) {
@@ -358,7 +386,8 @@ palette_read read_xpm(std::string_view file)
         if (!s) {
             return refused(text, strings.at(),
                 why + " after " + std::to_string(i) + " of the " + std::to_string(count)
-                    + " colours that line " + std::to_string(text.line_of(values->at)) + " gives");
+                    + " colours that line " + std::to_string(text.line_of(values->at)) + " gives",
+                what);
         }
         bool none = false;
         const auto rgb = xpm_colour(s->value, chars, none, why);
@@ -368,7 +397,7 @@ palette_read read_xpm(std::string_view file)
             continue;
         }
         if (!rgb) {
-            return refused(text, s->at, why);
+            return refused(text, s->at, why, what);
         }
         r.bytes.insert(r.bytes.end(), rgb->begin(), rgb->end());
     }
@@ -377,6 +406,46 @@ palette_read read_xpm(std::string_view file)
     }
     r.ok = true;
     return r;
+}
+
+bool is_xpm2(std::string_view text)
+{
+    return trimmed(first_line(text)) == xpm2_magic;
+}
+
+} // namespace
+
+// Told by the first line alone: what follows the array, or a comment, may
+// hold bytes that no text has, and is never read.
+std::optional<found> xpm_kind(std::string_view head, std::uint64_t /*size*/)
+{
+    const std::string_view text = without_bom(head);
+    if (text.substr(0, xpm_magic.size()) == xpm_magic || is_xpm2(text)) {
+        return found{palette_kind::xpm, "", ""};
+    }
+    return std::nullopt;
+}
+
+palette_read read_xpm(std::string_view file)
+{
+    const xpm_text text(without_bom(file));
+    if (is_xpm2(text.text())) {
+        xpm2_lines lines(text);
+        return xpm_colours(text, lines, "an XPM2 image");
+    }
+    const char* what = kind_what(palette_kind::xpm);
+    if (text.text().substr(0, xpm_magic.size()) != xpm_magic) {
+        return refused(text, 0,
+            "expected /* XPM */ at the start of the first line, found " + quoted(text.line(1)), what);
+    }
+    xpm_strings strings(text);
+    if (!strings.open()) {
+        return refused(text, strings.at(),
+            std::string("expected the XPM's array of strings, opened by {")
+                + (strings.at() == text.text().size() ? ", where the XPM ends" : ""),
+            what);
+    }
+    return xpm_colours(text, strings, what);
 }
 
 } // namespace palramp::reading

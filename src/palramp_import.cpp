@@ -536,8 +536,12 @@ bool read_input(const command& c, input& in)
 
 int not_a_palette(const command& c, const palramp::palette_read& palette)
 {
+    const bool text = palette.kind == palramp::palette_kind::text;
     say(input_name(c) + (palette.line != 0 ? ":" + std::to_string(palette.line) : "") + ": " + palette.error
-        + (palette.distinct_readable ? "; --distinct takes its distinct colours" : ""));
+        + (palette.distinct_readable ? "; --distinct takes its distinct colours" : "")
+        + (!palette.raw_readable ? ""
+                : text           ? "; --format=raw reads its bytes as colours anyway"
+                                 : "; --format=raw reads them as colours anyway"));
     return status_failed;
 }
 

@@ -403,8 +403,9 @@ def cases(version, shell_writes_read_only):
         Case("--distinct leaves raw bytes as they are", ["--distinct", "-fraw", "sunset.raw"], {"sunset.raw": RAW},
              out=RAW, err=[r"^palramp-import: sunset\.raw: warning: raw bytes are no image: --distinct changes nothing\n$"]),
         Case("--format=palette-image on text", ["--format=palette-image", "sunset.gpl"], {"sunset.gpl": SUNSET},
-             err=[r"^palramp-import: sunset\.gpl: a palette image is a truecolour or grey PNG, or a BMP of 16, 24 or "
-                  r"32 bits, and this file is neither \(by its content it is a GIMP palette\)\n$"], status=1),
+             err=[r"^palramp-import: sunset\.gpl: a palette image is a truecolour or grey PNG, a BMP of 16, 24 or "
+                  r"32 bits, or a truecolour or greyscale TGA, and this file is none of them \(by its content it is "
+                  r"a GIMP palette\)\n$"], status=1),
         Case("a missing file", ["nope.gpl"], err=[r"^palramp-import: nope\.gpl: .+\n$"], status=1),
         Case("a directory", ["adir"], dirs=["adir"], err=[r"^palramp-import: adir: .+\n$"], status=1),
         # The command line.
@@ -443,10 +444,16 @@ def cases(version, shell_writes_read_only):
         Case("-v tells the kind and the count", ["sunset.pal", "--verbose"], {"sunset.pal": JASC},
              out=SUNSET_BYTES, err=[r"^palramp-import: sunset\.pal: read as .+: 3 colours, written to standard "
                                     r"output\n$"]),
-        Case("a short last colour is told", ["-"], stdin=RAW[:4], out=RAW[:4],
+        Case("bytes that are no whole number of colours are no raw palette", ["-"], stdin=RAW[:4],
+             err=[r"^palramp-import: \(standard input\): 4 bytes are no whole number of colours, so no raw "
+                  r"palette; --format=raw reads them as colours anyway\n$"], status=1),
+        Case("text is no raw palette", ["notes.txt"], {"notes.txt": b"caf\xe9 cr\xe8me\nnotes\n"},
+             err=[r"^palramp-import: notes\.txt:1: the text fits no palette layout: .*; --format=raw reads its "
+                  r"bytes as colours anyway\n$"], status=1),
+        Case("a short last colour is told", ["--format=raw", "-"], stdin=RAW[:4], out=RAW[:4],
              err=[r"^palramp-import: \(standard input\): warning: 4 bytes are no whole number of colours.*\n$"]),
         # Either short colour, of one byte or two, is told, and counted.
-        *[Case(f"{size} bytes, with -v", ["-v", "-"], stdin=RAW[:size], out=RAW[:size],
+        *[Case(f"{size} bytes, with -v", ["-v", "--format=raw", "-"], stdin=RAW[:size], out=RAW[:size],
                err=[rf"\Apalramp-import: \(standard input\): warning: {size} bytes are no whole number of "
                     r"colours; palramp completes the last one with zeros\n",
                     rf"^palramp-import: \(standard input\): read as .+: {count}, written to standard output\n\Z"])

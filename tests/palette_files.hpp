@@ -140,6 +140,29 @@ inline const std::string gif_comment = std::string("\x21\xFE\x05hello\x03"
                                                    "abc")
     + '\0';
 
+// An image as the colours of its pixels, 0xRRGGBBAA, row after row from the
+// top.
+struct picture {
+    std::size_t width = 0;
+    std::size_t height = 0;
+    std::vector<std::uint32_t> pixels;
+    [[nodiscard]] std::uint32_t at(std::size_t x, std::size_t y) const { return pixels.at(y * width + x); }
+};
+
+// columns x rows cells of side pixels, of these colours; past the last, clear.
+inline picture cells(
+    std::size_t columns, std::size_t rows, std::size_t side, const std::vector<std::uint32_t>& of)
+{
+    picture p{columns * side, rows * side, {}};
+    for (std::size_t y = 0; y < p.height; ++y) {
+        for (std::size_t x = 0; x < p.width; ++x) {
+            const std::size_t cell = y / side * columns + x / side;
+            p.pixels.push_back(cell < of.size() ? of[cell] : 0U);
+        }
+    }
+    return p;
+}
+
 } // namespace palette_files
 
 #endif

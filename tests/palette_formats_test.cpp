@@ -163,7 +163,7 @@ TEST(PaletteFormats, TellsEachKindFromItsContent)
         {"PCX, 24 bits", pcx(pcx_header(8, 3)), palette_kind::image},
         {"PCX, 32 bits", pcx(pcx_header(8, 4)), palette_kind::image},
         {"PCX, 2 bits in 3 planes", pcx(pcx_header(2, 3)), palette_kind::image},
-        {"colours that start as a PCX header, short of its planes", mono.substr(0, 65), palette_kind::raw},
+        {"PCX, its header cut short before the planes", mono.substr(0, 65), palette_kind::pcx},
         {"colours that start as a PCX, version 1", with(mono, 1, "\x01"), palette_kind::raw},
         {"colours that start as a PCX, version 6", with(mono, 1, "\x06"), palette_kind::raw},
         {"colours that start as a PCX, encoding 0", with(mono, 2, "\x00"s), palette_kind::raw},
@@ -181,9 +181,9 @@ TEST(PaletteFormats, TellsEachKindFromItsContent)
         {"TGA, a footer", tga(mapped, counting(6)) + tga_footer, palette_kind::tga},
         {"TGA, longer than the head", tga(tga_header(1, 2, 24), counting(6)) + std::string(5000, '\0'),
             palette_kind::tga},
-        {"TGA, truecolour, a footer", tga(tga_header(2, 0, 0), "") + tga_footer, palette_kind::image},
+        {"TGA, truecolour, a footer", tga(tga_header(2, 0, 0), "") + tga_footer, palette_kind::palette_image},
         {"TGA, greyscale, run-length, a footer", tga(tga_header(11, 0, 0), "") + tga_footer,
-            palette_kind::image},
+            palette_kind::palette_image},
         {"TGA, colour-mapped, a footer, entries of 8 bits",
             tga(with(mapped, 7, "\x08"), counting(2)) + tga_footer, palette_kind::tga},
         {"colours that start as a TGA's header, short of its end", mapped.substr(0, 17), palette_kind::raw},
@@ -196,8 +196,8 @@ TEST(PaletteFormats, TellsEachKindFromItsContent)
             palette_kind::raw},
         {"colours that start as a TGA, image type 5", tga(with(mapped, 2, "\x05"), counting(6)),
             palette_kind::raw},
-        {"colours that start as a TGA, entries of 8 bits", tga(with(mapped, 7, "\x08"), counting(2)),
-            palette_kind::raw},
+        {"TGA, colour-mapped, entries of 8 bits", tga(with(mapped, 7, "\x08"), counting(2)),
+            palette_kind::tga},
         {"colours that start as a TGA, no entries", tga(with(mapped, 5, le16(0)), ""), palette_kind::raw},
         {"colours that start as a TGA, pixels of 4 bits", tga(with(mapped, 16, "\x04"), counting(6)),
             palette_kind::raw},
@@ -209,10 +209,8 @@ TEST(PaletteFormats, TellsEachKindFromItsContent)
             palette_kind::raw},
         {"colours that start as a TGA, reserved bits set", tga(with(mapped, 17, "\x60"), counting(6)),
             palette_kind::raw},
-        {"colours that start as a TGA, a map past their end", tga(mapped, counting(6)).substr(0, 23),
-            palette_kind::raw},
-        {"colours that start as a TGA, an ID field past their end", tga(tga_header(1, 2, 24, 0, 40), ""),
-            palette_kind::raw},
+        {"TGA, cut short in its map", tga(mapped, counting(6)).substr(0, 23), palette_kind::tga},
+        {"TGA, cut short in its ID field", tga(tga_header(1, 2, 24, 0, 40), ""), palette_kind::tga},
         {"IFF ILBM", iff_image("ILBM", iff_chunk("CMAP", counting(6))), palette_kind::iff},
         {"IFF PBM", iff_image("PBM ", iff_chunk("CMAP", counting(6))), palette_kind::iff},
         {"IFF ILBM, its CMAP past the head", iff_image("ILBM", long_chunk + iff_chunk("CMAP", counting(6))),
@@ -223,15 +221,20 @@ TEST(PaletteFormats, TellsEachKindFromItsContent)
             iff_image("ILBM", iff_chunk("CMAP", counting(6))).substr(0, 40), palette_kind::iff},
         {"IFF, cut short in its type", "FORM" + be32(100) + "IL", palette_kind::iff},
         {"IFF, cut short in its size", "FORM\0\0"s, palette_kind::iff},
-        {"IFF sound", iff_form("8SVX", iff_chunk("VHDR", std::string(20, '\0'))), palette_kind::raw},
+        {"IFF sound", iff_form("8SVX", iff_chunk("VHDR", std::string(20, '\0'))), palette_kind::image},
         {"colours that start with FORM and a size, then no image's type", "FORM" + be32(100) + "8S",
             palette_kind::raw},
         {"text that starts with FORM", "FORMULA\n", palette_kind::text},
         {"lines after a title of FORM", "FORM\n1 2 3\n", palette_kind::lines},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(identify(c.content), c.kind) << c.what;
-        EXPECT_EQ(read(c.content).kind, c.kind) << c.what;
+        // Raw bytes are a whole number of colours, or no palette at all.
+        std::string content = c.content;
+        if (c.kind == palette_kind::raw) {
+            content.resize(content.size() / 3 * 3);
+        }
+        EXPECT_EQ(identify(content), c.kind) << c.what;
+        EXPECT_EQ(read(content).kind, c.kind) << c.what;
     }
 }
 
@@ -289,6 +292,11 @@ TEST(PaletteFormats, ReadsTheColoursInIndexOrder)
             palette_kind::tga, "a colour-mapped TGA", dusk},
         {"TGA, run-length, a footer", tga(tga_header(9, 2, 24), "\x30\x20\x10\x60\x50\x40") + tga_footer,
             palette_kind::tga, "a colour-mapped TGA", dusk},
+        {"TGA, entries of 8 bits, a footer: grey levels",
+            tga(with(tga_header(1, 2, 24), 7, "\x08"), counting(2)) + tga_footer, palette_kind::tga,
+            "a colour-mapped TGA", {1, 1, 1, 2, 2, 2}},
+        {"TGA, greyscale, a footer: its one pixel", tga(tga_header(3, 0, 0), "") + tga_footer,
+            palette_kind::palette_image, "a palette image: 1 cell of 1 pixel", {0, 0, 0}},
         {"TGA, 16-bit pixels, 300 entries", tga(with(tga_header(1, 300, 24), 16, "\x10"), counting(900)),
             palette_kind::tga, "a colour-mapped TGA", bgr_to_rgb(counting(900))},
         {"IFF ILBM", iff_image("ILBM", iff_chunk("CMAP", counting(96))), palette_kind::iff,
@@ -354,20 +362,16 @@ TEST(PaletteFormats, RefusesImagesWithoutAPaletteAndDamagedFiles)
         {"a PCX of 5 planes as PCX", pcx(pcx_header(1, 5)), palette_kind::pcx, palette_kind::pcx,
             "a PCX image", "the header gives 5 colour planes, not 1 to 4"},
         {"TGA, truecolour, a footer", tga(tga_header(2, 0, 0), "") + tga_footer, std::nullopt,
-            palette_kind::image, "a truecolour TGA",
-            "a truecolour TGA holds no palette: save it as an indexed (8-bit) PNG, or export its palette"},
-        {"TGA, greyscale, a footer", tga(tga_header(3, 0, 0), "") + tga_footer, std::nullopt,
-            palette_kind::image, "a greyscale TGA", "a greyscale TGA holds no palette"},
+            palette_kind::palette_image, "a truecolour TGA",
+            "the header gives 8 bits a pixel, not the 15, 16, 24 or 32 of a truecolour TGA"},
         {"TGA, truecolour, run-length, without a footer, as TGA", tga(tga_header(10, 0, 0), ""),
-            palette_kind::tga, palette_kind::tga, "a truecolour TGA", "a truecolour TGA holds no palette"},
+            palette_kind::tga, palette_kind::tga, "a truecolour TGA",
+            "a truecolour TGA holds no colour table: its colours are in its pixels, read as a palette image"},
         {"TGA, a footer, no colour map", tga(with(mapped, 1, "\x00"s), "") + tga_footer, std::nullopt,
             palette_kind::tga, "a colour-mapped TGA",
             "the header gives the colour map type 0, not the 1 of a colour map, which a colour-mapped TGA "
             "must "
             "have"},
-        {"TGA, a footer, entries of 8 bits", tga(with(mapped, 7, "\x08"), counting(2)) + tga_footer,
-            std::nullopt, palette_kind::tga, "a colour-mapped TGA",
-            "the header gives colour map entries of 8 bits, not 15, 16, 24 or 32"},
         {"TGA, a footer, no entries", tga(with(mapped, 5, le16(0)), "") + tga_footer, std::nullopt,
             palette_kind::tga, "a colour-mapped TGA", "the header gives a colour map of 0 entries"},
         {"TGA, a footer, pixels of 24 bits", tga(with(mapped, 16, "\x18"), counting(6)) + tga_footer,
@@ -482,10 +486,10 @@ TEST(PaletteFormats, FiveBitEntriesComeBackAsTheirFields)
 // where the footer at its end, unseen, could not make it a TGA.
 TEST(PaletteFormats, AHeadThatMayBeATgaIsReadWhole)
 {
-    const std::string truecolour = tga(tga_header(2, 0, 0), "") + std::string(5000, '\x01') + tga_footer;
+    const std::string truecolour = tga(tga_header(2, 0, 0), "") + std::string(5001, '\x01') + tga_footer;
     const std::string no_width
         = with(tga(tga_header(1, 2, 24), counting(6)), 12, le16(0)) + std::string(5000, '\x01');
-    const std::string binary = counting(5000, 2);
+    const std::string binary = counting(5001, 2);
     const struct {
         const char* what;
         std::string file;
@@ -494,7 +498,7 @@ TEST(PaletteFormats, AHeadThatMayBeATgaIsReadWhole)
         {"a truecolour TGA with a footer", truecolour, false},
         {"the start of a truecolour TGA without one", truecolour.substr(0, 4500), false},
         {"a colour-mapped TGA of no width", no_width, false},
-        {"the whole of the start of a truecolour TGA", truecolour.substr(0, 100), true},
+        {"the whole of the start of a truecolour TGA", truecolour.substr(0, 99), true},
         {"bytes that are no TGA's start", binary, true},
     };
     for (const auto& c : cases) {
@@ -502,7 +506,7 @@ TEST(PaletteFormats, AHeadThatMayBeATgaIsReadWhole)
         EXPECT_EQ(palramp::raw_whatever_follows(exact_copy(head), c.file.size()), c.raw) << c.what;
     }
     EXPECT_EQ(identify(truecolour), palette_kind::raw) << "the head alone";
-    EXPECT_EQ(read(truecolour).kind, palette_kind::image) << "the whole file";
+    EXPECT_EQ(read(truecolour).kind, palette_kind::palette_image) << "the whole file";
 }
 
 TEST(PaletteFormats, EachKindIsAFormatACommandTakes)

@@ -52,27 +52,6 @@ std::string stored(const std::string& data)
     return z + be32(b << 16U | a);
 }
 
-// An image as the colours of its pixels, row after row.
-struct picture {
-    std::size_t width = 0;
-    std::size_t height = 0;
-    colours pixels;
-    [[nodiscard]] std::uint32_t at(std::size_t x, std::size_t y) const { return pixels.at(y * width + x); }
-};
-
-// columns x rows cells of side pixels, of these colours; past the last, clear.
-picture cells(std::size_t columns, std::size_t rows, std::size_t side, const colours& of)
-{
-    picture p{columns * side, rows * side, {}};
-    for (std::size_t y = 0; y < p.height; ++y) {
-        for (std::size_t x = 0; x < p.width; ++x) {
-            const std::size_t cell = y / side * columns + x / side;
-            p.pixels.push_back(cell < of.size() ? of[cell] : 0U);
-        }
-    }
-    return p;
-}
-
 unsigned channel(std::uint32_t colour, unsigned c)
 {
     return colour >> (24U - 8U * c) & 0xFFU;
@@ -560,8 +539,8 @@ TEST(PalettePixels, ForcedAsAPaletteImage)
         = palramp::read_palette("GIMP Palette\n1 2 3\n", palette_kind::palette_image);
     EXPECT_FALSE(text.ok);
     EXPECT_EQ(text.error,
-        "a palette image is a truecolour or grey PNG, or a BMP of 16, 24 or 32 bits, and this "
-        "file is neither (by its content it is a GIMP palette)");
+        "a palette image is a truecolour or grey PNG, a BMP of 16, 24 or 32 bits, or a truecolour or "
+        "greyscale TGA, and this file is none of them (by its content it is a GIMP palette)");
     const palramp::palette_read as_bmp = palramp::read_palette(file, palette_kind::bmp);
     EXPECT_FALSE(as_bmp.ok);
     EXPECT_EQ(as_bmp.error,

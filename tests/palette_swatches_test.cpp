@@ -260,7 +260,9 @@ TEST(Swatches, RawColoursThatStartAsSwatchesDoStayRaw)
         // The sprite magic where a raw palette has it, without the file's size.
         std::string(4, '\x11') + "\xE0\xA5"s + std::string(130, '\x11'),
     };
-    for (const std::string& c : cases) {
+    for (std::string c : cases) {
+        // As a whole number of colours, which raw bytes must be.
+        c.resize((c.size() + 2) / 3 * 3, '\x11');
         EXPECT_EQ(read(c).kind, palette_kind::raw) << c.size();
     }
 }

@@ -127,9 +127,9 @@ TEST(Palette, TellsEachKindFromItsContent)
         {"GIF, cut short in its signature", "GIF8", palette_kind::gif},
         {"RIFF, cut short in its header", "RIFF\x10\0\0\0PA", palette_kind::riff},
         {"BMP, cut short in its header", "BM" + le32(1078) + le32(0) + le16(0), palette_kind::bmp},
-        {"colours that start with BM and a size too small for one", "BM" + le32(25) + le32(0),
+        {"colours that start with BM and a size too small for one", "BM" + le32(25) + le32(0) + "\0\0"s,
             palette_kind::raw},
-        {"colours that start with BM and a size, then colours", "BM" + le32(1078) + "\1\2\3\4",
+        {"colours that start with BM and a size, then colours", "BM" + le32(1078) + "\1\2\3\4\5\6",
             palette_kind::raw},
         {"indexed PNG", indexed_png("\1\2\3"), palette_kind::png},
         {"truecolour PNG", png(ihdr(2) + chunk("IEND", "")), palette_kind::palette_image},
@@ -146,18 +146,18 @@ TEST(Palette, TellsEachKindFromItsContent)
         {"24-bit BMP", bmp_file(24, 0, ""), palette_kind::palette_image},
         {"16-bit BMP", bmp_file(16, 0, ""), palette_kind::palette_image},
         {"BMP, OS/2 header of 16 bytes", bmp(16), palette_kind::bmp},
-        {"colours that start with BM", bmp(41), palette_kind::raw},
+        {"colours that start with BM", bmp(41) + "\0\0"s, palette_kind::raw},
         {"RIFF palette", riff("\1\2\3\0"s, 1), palette_kind::riff},
         {"WebP", "RIFF" + le32(4) + "WEBPVP8 ", palette_kind::image},
         {"TIFF", "II*\0"s + le32(8) + std::string(8, '\0'), palette_kind::tiff},
         {"big-endian TIFF", "MM\0*"s + be32(8) + std::string(8, '\0'), palette_kind::tiff},
-        {"colours that start as a TIFF does", "II*\0"s + le32(100), palette_kind::raw},
+        {"colours that start as a TIFF does", "II*\0"s + le32(101) + "\1", palette_kind::raw},
         {"ICO", std::string("\0\0\1\0\1\0", 6) + std::string(8, '\0') + le32(4) + le32(22) + "abcd",
             palette_kind::ico},
         {"black colours that start as an ICO does", std::string(30, '\0').replace(2, 1, "\1"),
             palette_kind::raw},
         {"QOI", "qoif" + be32(1) + be32(1) + "\3\0"s + std::string(8, '\0'), palette_kind::image},
-        {"colours that start as a QOI does", "qoif" + be32(1) + be32(1) + "\7\0"s, palette_kind::raw},
+        {"colours that start as a QOI does", "qoif" + be32(1) + be32(1) + "\7\0\0"s, palette_kind::raw},
         {"SVG", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n",
             palette_kind::image},
         {"XML", "<?xml version=\"1.0\"?>\n<colours/>\n", palette_kind::image},
@@ -166,7 +166,7 @@ TEST(Palette, TellsEachKindFromItsContent)
         {"PPM", "P6\n# by hand\n1 1\n255\n\x01\x02\x03", palette_kind::image},
         {"PBM", "P1 2 1 0 1\n", palette_kind::image},
         {"PAM", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nENDHDR\n\1\2\3", palette_kind::image},
-        {"colours that start as a PPM does", "P6\x01\x02\x03", palette_kind::raw},
+        {"colours that start as a PPM does", "P6\x01\x02\x03\x04", palette_kind::raw},
         {"GIMP", "GIMP Palette\nName: x\n0 0 0\n", palette_kind::gimp},
         {"GIMP, CR LF and a BOM", "\xEF\xBB\xBFGIMP Palette\r\n0 0 0\r\n", palette_kind::gimp},
         {"GIMP, header only", "GIMP Palette", palette_kind::gimp},
@@ -198,16 +198,17 @@ TEST(Palette, TellsEachKindFromItsContent)
         {"text that is not hex", "hello\n", palette_kind::text},
         {"only comments", "; nothing\n", palette_kind::text},
         {"JSON on one line", "{\"colors\":[\"ff0000\"]}", palette_kind::text},
-        {"hex digits and a control byte", "112233\n\x01", palette_kind::raw},
-        {"hex digits and a delete character", "112233\n445566\x7F\n", palette_kind::raw},
-        {"text that is not UTF-8", "caf\xE9\nrouge\n", palette_kind::raw},
+        {"hex digits and a control byte", "112233\n\x01", palette_kind::text},
+        {"hex digits and a delete character", "112233\n445566\x7F\n", palette_kind::text},
+        {"hex digits and control bytes", "112233\n\x01\x02", palette_kind::raw},
+        {"text that is not UTF-8", "caf\xE9\nrouge\n", palette_kind::text},
         {"colour table", table(16, 0xFFFF), palette_kind::table},
         {"colour table, 256 colours, transparent 255", table(256, 255), palette_kind::table},
-        {"no count", table(0, 0), palette_kind::raw},
-        {"count too large", table(257, 0), palette_kind::raw},
-        {"transparent index past 255", table(16, 256), palette_kind::raw},
+        {"no count", table(0, 0), palette_kind::image},
+        {"count too large", table(257, 0), palette_kind::image},
+        {"transparent index past 255", table(16, 256), palette_kind::image},
         {"a byte short of a table", table(16, 0).substr(1), palette_kind::raw},
-        {"a byte past a table", table(16, 0) + '\0', palette_kind::raw},
+        {"a byte past a table", table(16, 0) + '\0', palette_kind::image},
     };
     for (const auto& c : cases) {
         const std::string_view head = std::string_view(c.content).substr(0, palramp::head_size);
@@ -224,8 +225,8 @@ TEST(Palette, PrintableRawBytesStayRaw)
         "ABCDEFGHI",                     // no line end at all
         "!!!~~~   ",                     // blanks and marks
         "12 34 567",                     // digits, past 255, and no line end
-        "<?xm(((\x01",                   // almost markup
-        "P6 xyzabc",                     // P6 and a space, but no header
+        "<?xm((((\x01",                  // almost markup
+        "P6 12,;:.",                     // P6 and a space, but no header
         "DeadBeef#",                     // eight hex digits, then more
         std::string(300, 'z'),           // a long run of one colour
         "\t\t\t      ",                  // only blanks
@@ -244,22 +245,27 @@ TEST(Palette, PrintableRawBytesStayRaw)
 // only where nothing after the head could make it another kind.
 TEST(Palette, RawWhateverFollowsOnlyWhereTheHeadProvesIt)
 {
-    const std::string text_head(palramp::head_size, 'a');
+    const std::string text_head
+        = repeated("lorem ipsum ", palramp::head_size / 12 + 1).substr(0, palramp::head_size);
     std::string binary_head = text_head;
-    binary_head[100] = '\x01';
+    for (std::size_t at = 0; at < binary_head.size(); at += 100) {
+        binary_head[at] = '\x01';
+    }
+    constexpr std::uint64_t large = (1U << 20U) * 3;
     const struct {
         const char* what;
         std::string head;
         std::uint64_t size;
         bool raw;
     } cases[] = {
-        {"a byte no text has, with more to come", binary_head, 1U << 20U, true},
-        {"text so far, with more to come", text_head, 1U << 20U, false},
-        {"text so far after a BOM, with more to come", "\xEF\xBB\xBF" + text_head, 1U << 20U, false},
+        {"bytes no text has, with more to come", binary_head, large, true},
+        {"the same, a byte short of a whole number of colours", binary_head, large - 1, false},
+        {"text so far, with more to come", text_head, large, false},
+        {"text so far after a BOM, with more to come", "\xEF\xBB\xBF" + text_head, large, false},
         {"the whole of a printable file without line ends", "ABCDEFGHI", 9, true},
         {"the whole of a hex list", "#102030\n", 8, false},
-        {"the start of a PNG", png_signature + std::string(8, '\0'), 1U << 20U, false},
-        {"the start of a GIMP palette", "GIMP Palette\n\x01", 1U << 20U, false},
+        {"the start of a PNG", png_signature + std::string(8, '\0'), large, false},
+        {"the start of a GIMP palette", "GIMP Palette\n\x01", large, false},
         {"the whole of a colour table", table(16, 0xFFFF), palramp::table_size, false},
     };
     for (const auto& c : cases) {
@@ -522,8 +528,6 @@ TEST(Palette, ReadsTheColoursOfEachBinaryKind)
     const bytes dusk_colours{16, 32, 48, 64, 80, 96};
     const read_case cases[] = {
         {"raw bytes", dusk, palette_kind::raw, "raw bytes", dusk_colours},
-        {"raw bytes, a colour cut short: as they are, for palramp to complete", dusk + "\x70",
-            palette_kind::raw, "raw bytes", {16, 32, 48, 64, 80, 96, 112}},
         {"colour table", dusk + std::string(762, '\x5A') + "\0\x02\xFF\xFF"s, palette_kind::table,
             "a colour table with a trailer", dusk_colours},
         {"indexed PNG", indexed_png(dusk), palette_kind::png, "an indexed PNG", dusk_colours},
@@ -782,8 +786,12 @@ TEST(Palette, NamesFilesOfKnownKindsThatHoldNoPalette)
         const palramp::palette_read r = read(c.content);
         const std::string shown = c.what == nullptr ? "raw bytes" : c.what;
         if (c.what == nullptr) {
-            EXPECT_EQ(r.kind, palette_kind::raw) << shown << ": " << r.what;
-            EXPECT_TRUE(r.ok) << shown;
+            // As a whole number of colours, which raw bytes must be.
+            std::string colours = c.content;
+            colours.resize((colours.size() + 2) / 3 * 3, '\x11');
+            const palramp::palette_read as_raw = read(colours);
+            EXPECT_EQ(as_raw.kind, palette_kind::raw) << shown << ": " << as_raw.what;
+            EXPECT_TRUE(as_raw.ok) << shown;
             continue;
         }
         EXPECT_EQ(r.kind, palette_kind::image) << shown;
@@ -870,23 +878,35 @@ TEST(Palette, ReadsUtf16TextAsTheSameTextInUtf8)
     }
     EXPECT_EQ(read(long_lines).bytes.size(), 1200U);
 
-    // What is no UTF-16 text stays what it is.
+    // Marked text is text, read or refused as damaged naming the byte, never
+    // raw colours; so is UTF-16 without a mark, and UTF-32.
     const struct {
         const char* what;
         std::string content;
         palette_kind kind;
+        const char* error;
     } others[] = {
         {"a lone low surrogate",
             "\xFF\xFE"
             "1\0 \0\x00\xDC"s,
-            palette_kind::raw},
-        {"an odd byte at the end", utf16("#102030\n") + "x", palette_kind::raw},
-        {"control characters", utf16("10 20 30\n\x01\n"), palette_kind::raw},
-        {"UTF-32's mark", "\xFF\xFE\0\0#\0\0\0"s, palette_kind::raw},
-        {"text that fits no layout", utf16("notes\nmore notes\n"), palette_kind::text},
+            palette_kind::text, "the UTF-16 text is damaged at byte 6: half of a surrogate pair, alone"},
+        {"an odd byte at the end, as echo >> leaves", utf16("#102030\n") + "\n", palette_kind::text,
+            "the UTF-16 text is damaged at byte 18: it ends inside a character, in a byte too few"},
+        {"control characters", utf16("10 20 30\n\x01\n"), palette_kind::text, nullptr},
+        {"UTF-32", "\xFF\xFE\0\0#\0\0\0"s + std::string("A\0\0\0\n\0\0\0", 8), palette_kind::text, nullptr},
+        {"UTF-32 past U+10FFFF", "\0\0\xFE\xFF\0\0\0A\0\x11\0\0"s, palette_kind::text,
+            "the UTF-32 text is damaged at byte 8: no character is numbered so high"},
+        {"UTF-16 without a mark", std::string("#\0001\0000\0002\0000\0003\0000\0\n\0", 16), palette_kind::hex,
+            nullptr},
+        {"text that fits no layout", utf16("notes\nmore notes\n"), palette_kind::text, nullptr},
+        {"colours after FF FE", "\xFF\xFE\x10\x20\x30\x40"s, palette_kind::raw, nullptr},
     };
     for (const auto& c : others) {
-        EXPECT_EQ(read(c.content).kind, c.kind) << c.what;
+        const palramp::palette_read r = read(c.content);
+        EXPECT_EQ(r.kind, c.kind) << c.what;
+        if (c.error != nullptr) {
+            EXPECT_EQ(r.error, c.error) << c.what;
+        }
     }
 }
 

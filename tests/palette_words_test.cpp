@@ -192,7 +192,7 @@ TEST(PaletteWords, ReadsLittleEndianWordsAtAnOffset)
         EXPECT_EQ(r.kind, palette_kind::bgr555);
     }
     // Never told by content: little-endian words are any bytes at all.
-    EXPECT_EQ(palramp::identify(little_endian(0, 64), 128), palette_kind::raw);
+    EXPECT_EQ(palramp::identify(little_endian(0, 63), 126), palette_kind::raw);
 }
 
 // The ways tools widen a 5-bit level k to 8 bits.

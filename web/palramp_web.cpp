@@ -287,6 +287,13 @@ int read_distinct_readable()
     return palette.distinct_readable ? 1 : 0;
 }
 
+// Whether the file refused is no palette of any kind, whose bytes only a
+// reading chosen as raw bytes takes for colours.
+int read_raw_readable()
+{
+    return palette.raw_readable ? 1 : 0;
+}
+
 int read_ok()
 {
     return palette.ok ? 1 : 0;

@@ -164,16 +164,27 @@ test('the words and downloads are the tool\'s, at every piece boundary', async (
   }
   const cases = [
     ['every word', 'every-word.raw', everyWord],
-    ['short last record', 'short.bin', Buffer.from([0x10, 0x20, 0x30, 0x40])],
+    ['short last record', 'short.bin', Buffer.from([0x10, 0x20, 0x30, 0x40]), '5217,7,'],
     ['LF, CR and ^Z', 'line ends.dat', Buffer.from([0x0a, 0x0d, 0x1a, 0x1a, 0x0d, 0x0a, 0x0a, 0x14])],
   ];
   for (const size of [piece - 2, piece - 1, piece, piece + 1, piece + 2, 2 * piece - 1, 2 * piece + 1]) {
     // Random bytes, but never all multiples of 8.
     cases.push([`random, ${size} bytes`, `random-${size}`, Buffer.concat([Buffer.from([1]), randomBytes(size - 1)])]);
   }
-  for (const [what, name, bytes] of cases) {
+  for (const [what, name, bytes, words] of cases) {
     await choose(name, bytes);
-    await assertShows(what, bytes);
+    // No whole number of colours is no raw palette, but reads as one when raw bytes are chosen.
+    if (bytes.length % 3 !== 0) {
+      assert.equal(await message(), `${name}: ${bytes.length} bytes are no whole number of colours, so no raw ` +
+        'palette. Nothing was converted: tick "Read the file as raw bytes instead" to take its bytes as colours ' +
+        'anyway, the last colour completed with zero fields.', what);
+      assert.equal(await page.inputValue('#words'), '', what);
+      const before = await done();
+      await page.check('#as-raw');
+      await waitDone(before);
+    }
+    const shown = await assertShows(what, bytes);
+    if (words) assert.equal(shown.toString('ascii'), words, what);
     assert.match(await message(), new RegExp(`^${name}: read as raw bytes`), what);
     const completed = (await message()).includes('the last colour was completed with zero fields');
     assert.equal(completed, bytes.length % 3 !== 0, `${what}: message "${await message()}"`);
@@ -395,8 +406,8 @@ function riff(rgb) {
   return Buffer.concat([head, data]);
 }
 
-// An 8-bit PCX of one pixel, whose 256-colour table after the pixels holds
-// these colours.
+// An 8-bit PCX of one pixel, in a line of two bytes as PCX pads its lines,
+// whose 256-colour table after the pixels holds these colours.
 function pcx(table) {
   const header = Buffer.alloc(128);
   header.set([0x0a, 5, 1, 8]);
@@ -405,7 +416,7 @@ function pcx(table) {
   header[65] = 1;
   header.writeUInt16LE(2, 66);
   header.writeUInt16LE(1, 68);
-  return Buffer.concat([header, Buffer.from([0xc1, 0, 0x0c]), table]);
+  return Buffer.concat([header, Buffer.from([0xc2, 0, 0x0c]), table]);
 }
 
 // What ends a TGA 2.0 file: no extension area, no developer area, and the
@@ -561,7 +572,8 @@ test('text that fits no layout and an image without a palette are named, and con
     ['photo.jpg', jpeg, 'a JPEG image', 'a JPEG image holds no palette'],
     ['photo.bmp', pixelBmp(picture), 'a truecolour BMP', 'a truecolour BMP of 4 x 4 pixels with 3 colours is no ' +
       'palette image'],
-    ['photo.tga', truecolourTga, 'a truecolour TGA', 'a truecolour TGA holds no palette'],
+    ['photo.tga', truecolourTga, 'a truecolour TGA', 'a truecolour TGA of 48 x 40 pixels with 251 colours is no ' +
+      'palette image'],
     // Images of a kind that has one, whose palette cannot be read.
     ['cut.png', png(3, colourBytes).subarray(0, 45), 'an indexed PNG',
       'read as an indexed PNG, but the PLTE chunk is cut short'],
@@ -593,7 +605,8 @@ test('text that fits no layout and an image without a palette are named, and con
 // What palramp-import -v makes of a file: what it read it as, its count of
 // colours, how it changed them (", mended from 5-bit levels"), what it warned
 // of and the bytes it wrote; or, when it refuses the file, the line (0 for
-// none) and the error it names.
+// none), the error it names and whether it advises --format=raw, which the
+// page's box for raw bytes stands for.
 function imported(path, options = []) {
   const out = join(work, 'imported.raw');
   rmSync(out, { force: true });
@@ -607,7 +620,8 @@ function imported(path, options = []) {
   const prefix = `palramp-import: ${path}`;
   const refused = r.stderr.startsWith(prefix) && r.stderr.slice(prefix.length).match(/^(?::(\d+))?: (.*)\n$/s);
   assert.ok(r.status === 1 && refused, `palramp-import on ${path} exits ${r.status}, saying ${r.stderr}`);
-  return { line: Number(refused[1] ?? 0), error: refused[2] };
+  const error = refused[2].replace(/; --format=raw reads (its bytes|them) as colours anyway$/, '');
+  return { line: Number(refused[1] ?? 0), error, rawReadable: error !== refused[2] };
 }
 
 test('every file is read as palramp-import reads it, whatever its head looks like and however long', async () => {
@@ -616,8 +630,8 @@ test('every file is read as palramp-import reads it, whatever its head looks lik
   const hex = (i) => ((i * 0x9e3779) & 0xffffff).toString(16).padStart(6, '0');
   const json = `{"name":"Dusk","colours":[${Array.from({ length: 600 }, (_, i) => `"#${hex(i)}"`).join(',')}]}`;
   const manyHex = longComment + Array.from({ length: 200000 }, (_, i) => `${hex(i)}\n`).join('');
-  // Bytes that text has, in one line that is no JSON: raw bytes, but only by the whole file.
-  const printable = randomBytes(2 * piece + 1).map((b) => 0x20 + (b % 95));
+  // Bytes that text has, in one line that is no JSON nor words: raw bytes, but only by the whole file.
+  const printable = randomBytes(2 * piece + 3).map((b) => 0x20 + (b % 95));
   printable[0] = 0x50;
   assert.ok(longComment.length > 4096 && json.length > 4096 && manyHex.length > piece);
   // What the tool and the page read each as, and its colours; null: refused.
@@ -634,8 +648,9 @@ test('every file is read as palramp-import reads it, whatever its head looks lik
     const m = await message();
     if (colours === null) {
       assert.equal(tool.what, undefined, `palramp-import refuses ${name}`);
+      assert.ok(tool.rawReadable, `palramp-import advises reading ${name} as raw bytes`);
       assert.equal(m, `${name}: line ${group(tool.line)} of this ${what}: ${tool.error}. Nothing was converted: ` +
-        'correct that line, or read the file as raw bytes.');
+        'correct that line, or tick "Read the file as raw bytes instead" to take its bytes as colours anyway.');
       assert.equal(await text('#count'), '0', name);
       assert.equal(await enabled('raw'), false, name);
     } else {
@@ -890,6 +905,76 @@ test('palette images, decoded by the browser, read as palramp-import reads them 
   await waitDone(unticked);
 });
 
+// A 32-bit TGA as GIMP saves it, with no TGA 2.0 footer: rows from the
+// bottom, B G R A, 8 bits of alpha.
+function pixelTga(pixels) {
+  const header = Buffer.alloc(18);
+  header[2] = 2;
+  header.writeUInt16LE(pixels[0].length, 12);
+  header.writeUInt16LE(pixels.length, 14);
+  header.set([32, 8], 16);
+  const data = pixels.toReversed().flatMap((row) => row.flatMap(([r, g, b, a]) => [b, g, r, a]));
+  return Buffer.concat([header, Buffer.from(data)]);
+}
+
+// A version 2 time zone file of one time type, UTC, and no transitions: the
+// 32-bit header and data, the 64-bit ones, then the TZ string. 114 bytes, a
+// whole number of colours: only its kind keeps it from being raw bytes.
+function tzif() {
+  const block = Buffer.concat([Buffer.from('TZif2'), Buffer.alloc(15), ...[0, 0, 0, 0, 1, 4].map(be32),
+    Buffer.alloc(6), Buffer.from('UTC\0', 'latin1')]);
+  return Buffer.concat([block, block, Buffer.from('\nUTC0\n')]);
+}
+
+test('the page against the command: files that are no palette, and a TGA without its footer', async () => {
+  const sunset = [[255, 94, 0, 255], [12, 34, 200, 255], [0, 0, 0, 255], [128, 255, 64, 255], [9, 9, 9, 255],
+    [250, 251, 252, 255]];
+  // What the command must say of each it refuses (and whether it advises --format=raw), or the colours it reads.
+  const cases = [
+    ['noise.bin', Buffer.concat([Buffer.from([1]), randomBytes(4155)]),
+      { says: /^4156 bytes are no whole number of colours, so no raw palette$/, raw: true }],
+    ['latin-1.txt', Buffer.from('Caf\u00e9 cr\u00e8me\nna\u00efve, \u00e0 bient\u00f4t\n', 'latin1'),
+      { says: /^the text fits no palette layout: .*, found "Caf\? cr\?me"$/, raw: true }],
+    ['odd.txt', Buffer.concat([utf16le('Dusk\n255 0 0\n'), Buffer.from('x')]),
+      { says: /^the UTF-16 text is damaged at byte 28: /, raw: true }],
+    ['UTC', tzif(), { says: /^a time zone file \(TZif\) holds no palette that palramp reads/, raw: false }],
+    ['gimp.tga', pixelTga(cells(sunset, 3, 4)), { colours: sunset.map((c) => c.slice(0, 3)).flat() }],
+  ];
+  for (const [name, file, { says, raw, colours: want }] of cases) {
+    const path = await choose(name, file);
+    const tool = imported(path);
+    const m = await message();
+    if (want) {
+      assert.match(tool.what ?? '', /^a palette image: /, `palramp-import reads ${name} as a palette image`);
+      assert.ok(tool.bytes.equals(Buffer.from(want)), `palramp-import's colours of ${name}`);
+      assert.equal(m, `${name}: read as ${tool.what}: ${plural(want.length / 3, 'colour')}.`);
+      await assertShows(name, tool.bytes);
+      continue;
+    }
+    assert.equal(tool.what, undefined, `palramp-import refuses ${name}`);
+    assert.match(tool.error, says, name);
+    assert.equal(tool.rawReadable, raw, `${name}: whether palramp-import advises --format=raw`);
+    // The box stands for the command's advice; a file of a known kind keeps the plain offer of raw bytes.
+    const line = tool.line ? `line ${group(tool.line)} of this text: ` : '';
+    const box = 'tick "Read the file as raw bytes instead" to take its bytes as colours anyway' +
+      (file.length % 3 ? ', the last colour completed with zero fields' : '');
+    assert.equal(m, `${name}: ${line}${tool.error}. Nothing was converted` + (!raw ? ', unless the file is read as raw ' +
+      'bytes.' : `: ${tool.line ? 'correct that line, or ' : ''}${box}.`));
+    assert.equal(await page.$eval('#message', (e) => e.className), 'error', name);
+    assert.equal(await text('#count'), '0', name);
+
+    const forced = imported(path, ['--format=raw']);
+    assert.equal(forced.count, Math.ceil(file.length / 3), `palramp-import --format=raw on ${name}`);
+    const before = await done();
+    await page.check('#as-raw');
+    await waitDone(before);
+    assert.match(await message(), new RegExp(`^${name.replace('.', '\\.')}: read as raw bytes, as chosen` +
+      `.*: ${plural(forced.count, 'colour')}`), name);
+    await assertShows(`${name} as raw bytes`, forced.bytes);
+  }
+  assert.deepEqual(await axeViolations(), [], 'after a file read as raw bytes, as chosen');
+});
+
 test('a palette saved as k << 3 is named, and offered corrected to the fields drawn', async () => {
   const fields = [[31, 31, 31], [1, 0, 16], [15, 30, 2], [0, 0, 0]];
   const shifted = Buffer.from(fields.flat().map((k) => k << 3));
@@ -905,7 +990,7 @@ test('a palette saved as k << 3 is named, and offered corrected to the fields dr
   assert.deepEqual(words, fields.map(([r, g, b]) => r | (g << 5) | (b << 10)), 'the tool gives the fields drawn');
 
   // Neither one byte off the multiples of 8, nor all zero, nor a hex list drawn the right way.
-  for (const [name, bytes] of [['almost.raw', Buffer.concat([shifted, Buffer.from([1])])],
+  for (const [name, bytes] of [['almost.raw', Buffer.concat([shifted, Buffer.from([1, 0, 0])])],
     ['black.raw', Buffer.alloc(9)], ['right.hex', Buffer.from('F8F8F8\n080808\n')]]) {
     await choose(name, bytes);
     const expectWarn = name === 'right.hex';
@@ -962,7 +1047,8 @@ test('the grid\'s limit of 4,096 swatches is stated whenever a palette has more 
 });
 
 test('the newest file wins, whatever order the files finish in', async () => {
-  const big = Buffer.concat([Buffer.from([1]), randomBytes((64 << 20) - 1)]);
+  // A whole number of colours, streamed as raw bytes.
+  const big = Buffer.concat([Buffer.from([1]), randomBytes((64 << 20) + 1)]);
   const bigPath = join(work, 'big.raw');
   writeFileSync(bigPath, big);
   const small = Buffer.from([0x80, 0x40, 0xff, 1, 2, 3]);
@@ -1067,7 +1153,8 @@ test('a dropped file is the one named, in the file box too, so the file chosen b
 });
 
 test('64 MiB: counts grouped, no main-thread task of 200 ms or more, and the whole download', async () => {
-  const bytes = Buffer.concat([Buffer.from([1]), randomBytes((64 << 20) - 1)]);
+  // 2^26 + 2 bytes: a whole number of colours, raw bytes streamed a piece at a time.
+  const bytes = Buffer.concat([Buffer.from([1]), randomBytes((64 << 20) + 1)]);
   // A busy machine can slow any one run; the bound must hold in one of three.
   const longest = [];
   for (let run = 0; run < 3; ++run) {
@@ -1125,6 +1212,10 @@ test('exactly 1 MiB of text is shown whole and copied; a word more is not', asyn
 test('swatches show each colour as it was and as its word shows it', async () => {
   const bytes = Buffer.from([0x80, 0x40, 0xff, 0, 0, 0, 0xff, 0xff, 0xff, 0xf8, 0x08, 0x7c, 0x09]);
   await choose('known.raw', bytes);
+  // 13 bytes are no raw palette until raw bytes are chosen; the last colour is then completed with zeros.
+  const before = await done();
+  await page.check('#as-raw');
+  await waitDone(before);
   const expand = (x) => { const k = Math.floor((31 * x) / 255); return (k << 3) | (k >> 2); };
   const halves = await page.$$eval('#grid .swatch', (swatches) => swatches.map((s) =>
     getComputedStyle(s).backgroundImage.match(/rgb\([^)]*\)/g)));
