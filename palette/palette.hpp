@@ -34,7 +34,7 @@ enum class palette_kind {
     bmp,      // a BMP of 1, 2, 4 or 8 bits a pixel: its colour table
     tiff,     // a palette TIFF: the ColorMap of its first image
     ico,      // an ICO icon or CUR cursor: the palette of its first image, an indexed PNG or BMP
-    xpm,      // an XPM image: its colours, each given as #RGB, #RRGGBB or #RRRRGGGGBBBB
+    xpm,      // an XPM image: its colours, each given as #RGB to #RRRRGGGGBBBB or an X11 colour name
     lines,    // R G B lines, maybe a running index first and a name after, after a few lines of title
     riff,     // "RIFF", "PAL ", a data chunk of R G B flag entries
     ase,      // Adobe Swatch Exchange: "ASEF", colour entries in groups

@@ -15,6 +15,7 @@
 
 #include "reading.hpp"
 #include "record.hpp"
+#include "x11_colours.hpp"
 
 namespace palramp::reading {
 namespace {
@@ -296,16 +297,21 @@ std::optional<std::array<unsigned long, 2>> xpm_values(const std::string& values
     return std::array<unsigned long, 2>{numbers[2], numbers[3]};
 }
 
-// The c key's value in the words of a colour string after its pixel's
-// characters; keys m, g4, g and s give colours for other displays.
-std::optional<std::string> c_value(const std::vector<std::string_view>& w, std::string& why)
+// The keys that give a colour, in the order a colour display prefers them:
+// colour, then grey, then four greys, then monochrome. s gives a symbolic
+// name, which is no colour.
+constexpr std::array<std::string_view, 4> colour_keys{"c", "g", "g4", "m"};
+
+// The colour of the most preferred key in the words of a colour string after
+// its pixel's characters.
+std::optional<std::string> key_value(const std::vector<std::string_view>& w, std::string& why)
 {
     if (w.empty() || !is_key(w[0])) {
         why = "expected a key (c, m, g4, g or s) and its colour after the pixel's characters, found "
             + (w.empty() ? std::string("nothing") : quoted(w[0]));
         return std::nullopt;
     }
-    std::optional<std::string> c;
+    std::array<std::optional<std::string>, colour_keys.size()> given;
     for (std::size_t i = 0; i < w.size();) {
         const std::string_view key = w[i++];
         std::string value;
@@ -316,16 +322,48 @@ std::optional<std::string> c_value(const std::vector<std::string_view>& w, std::
             why = "the key " + std::string(key) + " has no colour after it";
             return std::nullopt;
         }
-        if (key == "c" && !c) {
-            c = std::move(value);
+        for (std::size_t k = 0; k < colour_keys.size(); ++k) {
+            if (key == colour_keys.at(k)) {
+                if (!given.at(k)) {
+                    given.at(k) = std::move(value);
+                }
+                break;
+            }
         }
     }
-    if (!c) {
-        why = "the colour has no c key, only keys for monochrome, greyscale or symbolic displays (m, g4, g, "
-              "s): "
-              "palramp reads the c key's colour";
+    for (std::optional<std::string>& value : given) {
+        if (value) {
+            return std::move(value);
+        }
     }
-    return c;
+    why = "the colour has only a symbolic name (the key s), and no key that gives a colour (c, g, g4 or m)";
+    return std::nullopt;
+}
+
+// A name as XParseColor compares it with its database: without case or
+// blanks.
+std::string name_key(std::string_view name)
+{
+    std::string k;
+    for (const char c : name) {
+        if (!is_blank(c)) {
+            k += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
+    return k;
+}
+
+std::optional<std::array<unsigned char, record_size>> named_colour(std::string_view name)
+{
+    const std::string k = name_key(name);
+    // Pointers, not iterators, which only some standard libraries make pointers.
+    const x11_colour* const end = x11_colours.data() + x11_colours.size();
+    const x11_colour* const at = std::lower_bound(x11_colours.data(), end, k,
+        [](const x11_colour& c, const std::string& n) { return std::string_view(c.name) < n; });
+    if (at == end || std::string_view(at->name) != k) {
+        return std::nullopt;
+    }
+    return std::array<unsigned char, record_size>{at->red, at->green, at->blue};
 }
 
 // A colour string's colour: nothing for None, or why it cannot be read.
@@ -337,16 +375,24 @@ std::optional<std::array<unsigned char, record_size>> xpm_colour(
             + " characters and its colour, found " + quoted(colour);
         return std::nullopt;
     }
-    const std::optional<std::string> c = c_value(words(std::string_view(colour).substr(chars)), why);
+    const std::optional<std::string> c = key_value(words(std::string_view(colour).substr(chars)), why);
     if (!c) {
         return std::nullopt;
     }
     none = is_none(*c);
-    const auto rgb = none ? std::nullopt : hex_colour(*c);
-    if (!rgb && !none) {
-        why = c->front() == '#' ? "expected the colour as #RGB, #RRGGBB or #RRRRGGGGBBBB, found " + quoted(*c)
-                                : "the colour " + quoted(*c)
-                + " is a name, which needs a colour database to read: give it as #RRGGBB";
+    if (none) {
+        return std::nullopt;
+    }
+    if (c->front() == '#') {
+        const auto rgb = hex_colour(*c);
+        if (!rgb) {
+            why = "expected the colour as #RGB, #RRGGBB or #RRRRGGGGBBBB, found " + quoted(*c);
+        }
+        return rgb;
+    }
+    const auto rgb = named_colour(*c);
+    if (!rgb) {
+        why = "the colour " + quoted(*c) + " is no X11 colour name: give it as #RRGGBB";
     }
     return rgb;
 }

@@ -219,6 +219,14 @@ TEST(PaletteImages, ReadsTheColoursOfEachKindInIndexOrder)
         {"XPM whose colour strings give other keys before and after c",
             xpm("2 1 2 1", {"a m black c #102030 s background", "b g4 #000 g gray50 c #405060"}),
             palette_kind::xpm, "an XPM image", dusk_colours},
+        {"XPM of X11 colour names, of any case and spacing",
+            xpm("4 1 4 1", {"a c black", "b c Gray50", "c c light Slate  blue", "d c dark sea green 4"}),
+            palette_kind::xpm, "an XPM image", {0, 0, 0, 127, 127, 127, 132, 112, 255, 105, 139, 105}},
+        {"XPM whose colours are given for grey or mono displays only: c, else g, else g4, else m",
+            xpm("4 1 4 1",
+                {"a m white g4 #888 g #102030", "b m black g4 #405060", "c s mask m white",
+                    "d m black c #FF0000 g #00FF00"}),
+            palette_kind::xpm, "an XPM image", {16, 32, 48, 64, 80, 96, 255, 255, 255, 255, 0, 0}},
         {"XPM of 2 characters a pixel, one of them blank", xpm("2 1 2 2", {"  c #102030", ".\\\" c #405060"}),
             palette_kind::xpm, "an XPM image", dusk_colours},
         {"XPM with CR LF, a BOM, and comments between its strings",
@@ -397,17 +405,17 @@ struct xpm_error_case {
 TEST(PaletteImages, AnXpmThatCannotBeReadNamesTheLineAndWhatIsWrong)
 {
     const xpm_error_case cases[] = {
-        {"a colour by name", xpm("2 1 2 1", {"a c #102030", "b c red"}), 6, "\"b c red\",",
-            "the colour \"red\" is a name, which needs a colour database to read: give it as #RRGGBB"},
-        {"a colour by a name of two words", xpm("1 1 1 1", {"a s sky c light blue"}), 5,
-            "\"a s sky c light blue\",", "the colour \"light blue\" is a name"},
-        {"a grey by name", xpm("1 1 1 1", {"a c gray50"}), 5, "\"a c gray50\",",
-            "the colour \"gray50\" is a name"},
-        {"only a monochrome key", xpm("1 1 1 1", {"a m black"}), 5, "\"a m black\",",
-            "the colour has no c key, only keys for monochrome, greyscale or symbolic displays (m, g4, g, "
-            "s)"},
-        {"only greyscale and symbolic keys", xpm("1 1 1 1", {"a g #808080 g4 #888 s fg"}), 5,
-            "\"a g #808080 g4 #888 s fg\",", "has no c key"},
+        {"a colour by no X11 name", xpm("2 1 2 1", {"a c #102030", "b c reddish"}), 6, "\"b c reddish\",",
+            "the colour \"reddish\" is no X11 colour name: give it as #RRGGBB"},
+        {"a colour by no X11 name of two words", xpm("1 1 1 1", {"a s sky c light bleu"}), 5,
+            "\"a s sky c light bleu\",", "the colour \"light bleu\" is no X11 colour name"},
+        {"a grey past X11's", xpm("1 1 1 1", {"a c gray101"}), 5, "\"a c gray101\",",
+            "the colour \"gray101\" is no X11 colour name"},
+        {"a grey key's colour by no X11 name", xpm("1 1 1 1", {"a g greyish m white"}), 5,
+            "\"a g greyish m white\",", "the colour \"greyish\" is no X11 colour name"},
+        {"only a symbolic key", xpm("1 1 1 1", {"a s background"}), 5, "\"a s background\",",
+            "the colour has only a symbolic name (the key s), and no key that gives a colour (c, g, g4 or "
+            "m)"},
         {"a key without a colour", xpm("1 1 1 1", {"a c"}), 5, "\"a c\",",
             "the key c has no colour after it"},
         {"no key", xpm("1 1 1 1", {"a #102030"}), 5, "\"a #102030\",",
@@ -472,6 +480,8 @@ TEST(PaletteImages, AnXpmColourNoneIsLeftOutAndWarnedOf)
             "after them "
             "come earlier"},
         {xpm("1 1 1 1", {"  c None"}), {}, "the colour on line 5 is None"},
+        {xpm("2 1 3 1", {"a c #102030", "  m None s mask", "b c #405060"}), dusk_colours,
+            "the colour on line 6 is None"},
     };
     for (const auto& c : cases) {
         const palramp::palette_read r = read(c.text);

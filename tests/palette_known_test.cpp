@@ -251,12 +251,12 @@ TEST(PaletteKnown, ReadsXpmsWhateverFollowsTheirArray)
 
 TEST(PaletteKnown, RefusesAnXpm2ByItsOwnName)
 {
-    const palramp::palette_read r = read("! XPM2\n2 1 2 1\na c #102030\nb c blue\n");
+    const palramp::palette_read r = read("! XPM2\n2 1 2 1\na c #102030\nb c bluish\n");
     EXPECT_EQ(r.kind, palette_kind::xpm);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.what, "an XPM2 image");
     EXPECT_EQ(r.line, 4U);
-    EXPECT_EQ(r.line_text, "b c blue");
+    EXPECT_EQ(r.line_text, "b c bluish");
     const palramp::palette_read short_of_colours = read("! XPM2\n1 1 2 1\na c #102030\n");
     EXPECT_EQ(short_of_colours.what, "an XPM2 image");
     EXPECT_NE(short_of_colours.error.find("the XPM2 ends after 1 of the 2 colours that line 2 gives"),
