@@ -9,7 +9,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -76,21 +79,50 @@ std::optional<std::size_t> ase_values(std::string_view model)
     return std::nullopt;
 }
 
+// What every message about a Swatch Exchange file starts with, so that it
+// names the kind it was read as.
+constexpr std::string_view ase_file = "the Swatch Exchange file";
+constexpr std::string_view ase_files = "the Swatch Exchange file's ";
+
+std::string count_of(std::size_t n, const char* thing)
+{
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
+// A value as a message quotes it: as few digits as give back the same float.
+// No locale is set, so the decimal point is a point.
+std::string shown_value(float x)
+{
+    if (std::isinf(x)) {
+        return x < 0 ? "minus infinity" : "infinity";
+    }
+    std::array<char, 32> text{};
+    for (int digits = 6; digits <= std::numeric_limits<float>::max_digits10; ++digits) {
+        const int written = std::snprintf(text.data(), text.size(), "%.*g", digits, static_cast<double>(x));
+        if (written > 0 && std::strtof(text.data(), nullptr) == x) {
+            break;
+        }
+    }
+    return text.data();
+}
+
 // A colour entry: its name, model, values and type. Adds its colour to
 // r.bytes, or returns why it cannot.
 std::string ase_entry(std::string_view entry, std::size_t index, palette_read& r)
 {
     if (entry.size() < 2) {
-        return "the colour entry " + std::to_string(index + 1) + " is cut short";
+        return std::string(ase_files) + "colour entry " + std::to_string(index + 1) + " is cut short";
     }
     const std::size_t name_bytes = std::size_t{big_endian16(entry, 0)} * 2;
     if (entry.size() - 2 < name_bytes + 4) {
-        return "the colour entry " + std::to_string(index + 1) + " is cut short inside its name";
+        return std::string(ase_files) + "colour entry " + std::to_string(index + 1)
+            + " is cut short inside its name";
     }
     const std::string name = utf8_name(entry.substr(2, name_bytes));
     const std::string_view model = entry.substr(2 + name_bytes, 4);
     const std::optional<std::size_t> count = ase_values(model);
-    const std::string swatch = swatch_named(name, index);
+    const std::string swatch = std::string(ase_files)
+        + (name.empty() ? "swatch " + std::to_string(index + 1) : "swatch " + quoted(name));
     if (!count) {
         return swatch + " has the colour model " + quoted(model) + ", which Swatch Exchange does not have";
     }
@@ -108,11 +140,29 @@ std::string ase_entry(std::string_view entry, std::size_t index, palette_read& r
         if (std::isnan(x)) {
             return swatch + " has a value that is not a number: the file is damaged";
         }
-        const double scaled = std::floor(static_cast<double>(x) * 255.0 + 0.5);
-        rgb.at(i) = static_cast<unsigned char>(scaled < 0 ? 0 : scaled > most_byte ? most_byte : scaled);
+        // Adobe writes only 0 to 1; anything else is no colour it made.
+        if (!(x >= 0 && x <= 1)) {
+            return swatch + " has the value " + shown_value(x) + ", outside 0 to 1: the file is damaged";
+        }
+        rgb.at(i) = static_cast<unsigned char>(std::floor(static_cast<double>(x) * 255.0 + 0.5));
     }
     r.bytes.insert(r.bytes.end(), rgb.begin(), rgb.end());
     return {};
+}
+
+// How many whole blocks the bytes after the last one a header gives hold,
+// for a message about them; nothing when they are not whole blocks.
+std::optional<std::size_t> blocks_in(std::string_view rest)
+{
+    std::size_t n = 0;
+    while (!rest.empty()) {
+        if (rest.size() < ase_block_header || rest.size() - ase_block_header < big_endian32(rest, 2)) {
+            return std::nullopt;
+        }
+        rest.remove_prefix(ase_block_header + big_endian32(rest, 2));
+        ++n;
+    }
+    return n;
 }
 
 // ---- Photoshop swatches
@@ -120,7 +170,6 @@ std::string ase_entry(std::string_view entry, std::size_t index, palette_read& r
 constexpr std::size_t aco_header = 4; // the version and the count
 constexpr std::size_t aco_colour = 10;
 constexpr unsigned aco_rgb = 0;
-
 // The colour spaces a Photoshop swatch may be in, for what a message names.
 std::optional<const char*> aco_space(unsigned space)
 {
@@ -377,11 +426,12 @@ palette_read read_ase(std::string_view file)
         return refusal(palette_kind::ase, "not a Swatch Exchange file: it does not start with ASEF");
     }
     if (file.size() < ase_header) {
-        return refusal(palette_kind::ase, "the file ends inside its header");
+        return refusal(palette_kind::ase, std::string(ase_file) + " ends inside its header");
     }
     if (big_endian16(file, 4) != 1) {
         return refusal(palette_kind::ase,
-            "the header gives the version " + std::to_string(big_endian16(file, 4)) + ", not 1");
+            std::string(ase_files) + "header gives the version " + std::to_string(big_endian16(file, 4))
+                + ", not 1");
     }
     const std::uint32_t blocks = big_endian32(file, 8);
     palette_read r;
@@ -392,14 +442,15 @@ palette_read read_ase(std::string_view file)
     for (std::uint32_t b = 0; b < blocks; ++b) {
         if (file.size() - at < ase_block_header) {
             return refusal(palette_kind::ase,
-                "the file ends after " + std::to_string(b) + " of the " + std::to_string(blocks)
-                    + " blocks its header gives");
+                std::string(ase_file) + " ends after " + std::to_string(b) + " of the "
+                    + std::to_string(blocks) + " blocks its header gives");
         }
         const unsigned type = big_endian16(file, at);
         const std::uint32_t length = big_endian32(file, at + 2);
         at += ase_block_header;
         if (file.size() - at < length) {
-            return refusal(palette_kind::ase, "block " + std::to_string(b + 1) + " is cut short");
+            return refusal(palette_kind::ase,
+                std::string(ase_files) + "block " + std::to_string(b + 1) + " is cut short");
         }
         const std::string_view data = file.substr(at, length);
         at += length;
@@ -410,8 +461,17 @@ palette_read read_ase(std::string_view file)
             }
         } else if (type != ase_group_start && type != ase_group_end) {
             return refusal(palette_kind::ase,
-                "block " + std::to_string(b + 1) + " has the unknown type " + hex_number(type, 4));
+                std::string(ase_files) + "block " + std::to_string(b + 1) + " has the unknown type "
+                    + hex_number(type, 4));
         }
+    }
+    if (at != file.size()) {
+        const std::optional<std::size_t> more = blocks_in(file.substr(at));
+        return refusal(palette_kind::ase,
+            std::string(ase_files) + "header gives " + count_of(blocks, "block") + ", and "
+                + (more ? "the file holds " + std::to_string(blocks + *more)
+                        : "the file goes on for " + count_of(file.size() - at, "byte") + " that are no block")
+                + ": the file is damaged");
     }
     r.ok = true;
     return r;

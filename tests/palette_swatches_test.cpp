@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,13 +58,14 @@ std::string ase_group(const std::string& name)
     return ase_block(0xC001, be16(static_cast<unsigned>(name.size() + 1)) + utf16_be(name));
 }
 
-std::string ase(const std::vector<std::string>& blocks, std::uint32_t count = 0)
+// Its header gives the count of blocks, unless another is given.
+std::string ase(const std::vector<std::string>& blocks, std::optional<std::uint32_t> count = std::nullopt)
 {
     std::string body;
     for (const std::string& b : blocks) {
         body += b;
     }
-    return "ASEF" + be16(1) + be16(0) + be32(count != 0 ? count : static_cast<std::uint32_t>(blocks.size()))
+    return "ASEF" + be16(1) + be16(0) + be32(count.value_or(static_cast<std::uint32_t>(blocks.size())))
         + body;
 }
 
@@ -155,7 +157,7 @@ TEST(Swatches, ReadsTheColoursOfEachKind)
         {"Swatch Exchange, RGB and grey in a group",
             ase({ase_group("Dusk"), ase_colour("Orange", "RGB ", {1.0F, 0.5F, 0.0F}),
                 ase_colour("", "Gray", {0.2F}), ase_block(0xC002, ""),
-                ase_colour("Out", "RGB ", {1.5F, -0.1F, 0.999F})}),
+                ase_colour("Edges", "RGB ", {1.0F, -0.0F, 0.999F})}),
             palette_kind::ase, {255, 128, 0, 51, 51, 51, 255, 0, 255}, {}},
         {"Swatch Exchange, no colours", ase({}), palette_kind::ase, {}, {}},
         {"Photoshop swatches, version 1",
@@ -200,19 +202,54 @@ TEST(Swatches, RefusesColoursWithoutLightAndDamage)
 {
     const std::string rgb = ase_colour("Red", "RGB ", {1, 0, 0});
     const std::string dusk = "\x10\x20\x30";
+    const float infinity = std::numeric_limits<float>::infinity();
     const refusal_case cases[] = {
         {"CMYK", ase({rgb, ase_colour("Ink", "CMYK", {0, 0, 0, 1})}), palette_kind::ase,
-            "the swatch \"Ink\" is in CMYK, whose red, green and blue depend on a colour profile"},
-        {"Lab, unnamed", ase({ase_colour("", "LAB ", {50, 0, 0})}), palette_kind::ase, "swatch 1 is in Lab"},
+            "the Swatch Exchange file's swatch \"Ink\" is in CMYK, whose red, green and blue depend on a "
+            "colour "
+            "profile"},
+        {"Lab, unnamed", ase({ase_colour("", "LAB ", {50, 0, 0})}), palette_kind::ase,
+            "the Swatch Exchange file's swatch 1 is in Lab"},
         {"an unknown model", ase({ase_colour("X", "HSV ", {0, 0, 0})}), palette_kind::ase,
-            "the colour model \"HSV \""},
+            "the Swatch Exchange file's swatch \"X\" has the colour model \"HSV \""},
         {"not a number", ase({ase_colour("N", "RGB ", {std::numeric_limits<float>::quiet_NaN(), 0, 0})}),
-            palette_kind::ase, "not a number"},
-        {"fewer blocks than the count", ase({rgb}, 3), palette_kind::ase, "ends after 1 of the 3 blocks"},
-        {"a block cut short", ase({rgb}).substr(0, 30), palette_kind::ase, "block 1 is cut short"},
+            palette_kind::ase, "the Swatch Exchange file's swatch \"N\" has a value that is not a number"},
+        {"a value over 1", ase({rgb, ase_colour("Out", "RGB ", {1.5F, 0, 0})}), palette_kind::ase,
+            "the Swatch Exchange file's swatch \"Out\" has the value 1.5, outside 0 to 1: the file is "
+            "damaged"},
+        {"a value a float over 1", ase({ase_colour("Out", "RGB ", {0, 1.0000001F, 0})}), palette_kind::ase,
+            "has the value 1.0000001, outside 0 to 1"},
+        {"a value below 0", ase({ase_colour("Out", "RGB ", {0, 0, -0.1F})}), palette_kind::ase,
+            "has the value -0.1, outside 0 to 1"},
+        {"a huge value", ase({ase_colour("Out", "RGB ", {1e30F, 0, 0})}), palette_kind::ase,
+            "has the value 1e+30, outside 0 to 1"},
+        {"infinity", ase({ase_colour("Out", "RGB ", {infinity, 0, 0})}), palette_kind::ase,
+            "has the value infinity, outside 0 to 1"},
+        {"minus infinity", ase({ase_colour("", "Gray", {-infinity})}), palette_kind::ase,
+            "the Swatch Exchange file's swatch 1 has the value minus infinity, outside 0 to 1"},
+        {"a grey over 1", ase({ase_colour("", "Gray", {2})}), palette_kind::ase,
+            "has the value 2, outside 0 to 1"},
+        {"fewer blocks than the count", ase({rgb}, 3), palette_kind::ase,
+            "the Swatch Exchange file ends after 1 of the 3 blocks its header gives"},
+        {"more blocks than the count", ase({rgb, rgb, rgb}, 1), palette_kind::ase,
+            "the Swatch Exchange file's header gives 1 block, and the file holds 3: the file is damaged"},
+        {"blocks after a count of none", ase({rgb}, 0), palette_kind::ase,
+            "the Swatch Exchange file's header gives 0 blocks, and the file holds 1: the file is damaged"},
+        {"bytes after the blocks", ase({rgb, rgb}) + "\x01\x02"s, palette_kind::ase,
+            "the Swatch Exchange file's header gives 2 blocks, and the file goes on for 2 bytes that are no "
+            "block: the file is damaged"},
+        {"a block cut short", ase({rgb}).substr(0, 30), palette_kind::ase,
+            "the Swatch Exchange file's block 1 is cut short"},
+        {"an entry cut short", ase({ase_block(1, "\0"s)}), palette_kind::ase,
+            "the Swatch Exchange file's colour entry 1 is cut short"},
+        {"an entry cut short inside its name", ase({ase_block(1, be16(5) + "\0A"s)}), palette_kind::ase,
+            "the Swatch Exchange file's colour entry 1 is cut short inside its name"},
         {"values cut short", ase({ase_block(1, be16(2) + utf16_be("R") + "RGB " + be_float(1))}),
-            palette_kind::ase, "cut short inside its values"},
-        {"an unknown block", ase({ase_block(0x0042, "")}), palette_kind::ase, "the unknown type 0x0042"},
+            palette_kind::ase, "the Swatch Exchange file's swatch \"R\" is cut short inside its values"},
+        {"an unknown block", ase({ase_block(0x0042, "")}), palette_kind::ase,
+            "the Swatch Exchange file's block 1 has the unknown type 0x0042"},
+        {"a header cut short", ase({}).substr(0, 10), palette_kind::ase,
+            "a Swatch Exchange file cut short after 10 bytes"},
         {"swatches in CMYK, named", aco({aco_colour(0, 1, 2, 3), aco_colour(2, 0, 0, 0)}, {"Paper", "Ink"}),
             palette_kind::aco, "the swatch \"Ink\" is in CMYK"},
         {"swatches in grey", aco({aco_colour(8, 5000, 0, 0)}), palette_kind::aco,
