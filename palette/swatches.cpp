@@ -1,8 +1,8 @@
 // Adobe's swatch files: Swatch Exchange (.ase), whose colours are floats in
 // a colour model each, in groups; and Photoshop's swatches (.aco), 16-bit
 // values in a colour space each, with their names in a second section. Only
-// RGB (and, in an .ase, grey) says which light a colour is; CMYK, Lab and
-// the rest depend on a colour profile, and are refused by name.
+// RGB (and, in an .ase, grey; in an .aco, HSB) says which light a colour is;
+// CMYK, Lab and the rest depend on a colour profile, and are refused by name.
 
 #include <algorithm>
 #include <array>
@@ -170,6 +170,31 @@ std::optional<std::size_t> blocks_in(std::string_view rest)
 constexpr std::size_t aco_header = 4; // the version and the count
 constexpr std::size_t aco_colour = 10;
 constexpr unsigned aco_rgb = 0;
+constexpr unsigned aco_hsb = 1;
+
+// A colour in Photoshop's HSB, each value a full 16 bits: hue around the
+// circle from red, saturation and brightness from 0 to 1. HSB is arithmetic
+// on RGB, which needs no profile, unlike CMYK and Lab.
+std::array<unsigned char, record_size> rgb_of_hsb(unsigned hue, unsigned saturation, unsigned brightness)
+{
+    constexpr double full = 65535;
+    const double sixths = hue * 6.0 / full; // 0 to 6: red, yellow, green, cyan, blue, magenta, red
+    const double s = saturation / full;
+    const double v = brightness / full;
+    const double sector = std::floor(sixths);
+    const double f = sixths - sector;
+    // The most, rising, least and falling of the three, in each sector.
+    const std::array<double, 4> levels{v, v * (1 - s * (1 - f)), v * (1 - s), v * (1 - s * f)};
+    constexpr std::array<std::array<std::size_t, record_size>, 6> of_sector{
+        {{0, 1, 2}, {3, 0, 2}, {2, 0, 1}, {2, 3, 0}, {1, 2, 0}, {0, 2, 3}}};
+    const auto& order = of_sector.at(static_cast<std::size_t>(sector) % of_sector.size());
+    std::array<unsigned char, record_size> rgb{};
+    for (std::size_t c = 0; c < rgb.size(); ++c) {
+        rgb.at(c) = static_cast<unsigned char>(std::floor(levels.at(order.at(c)) * most_byte + 0.5));
+    }
+    return rgb;
+}
+
 // The colour spaces a Photoshop swatch may be in, for what a message names.
 std::optional<const char*> aco_space(unsigned space)
 {
@@ -507,6 +532,12 @@ palette_read read_aco(std::string_view file)
     r.what = kind_what(palette_kind::aco);
     for (std::size_t i = 0; i < colours.size(); ++i) {
         const unsigned space = big_endian16(colours[i], 0);
+        if (space == aco_hsb) {
+            const auto rgb = rgb_of_hsb(
+                big_endian16(colours[i], 2), big_endian16(colours[i], 4), big_endian16(colours[i], 6));
+            r.bytes.insert(r.bytes.end(), rgb.begin(), rgb.end());
+            continue;
+        }
         if (space != aco_rgb) {
             const std::string swatch = swatch_named(i < names.size() ? names[i] : "", i);
             const std::optional<const char*> called = aco_space(space);
