@@ -319,6 +319,38 @@ TEST(PaletteFormats, ReadsTheColoursInIndexOrder)
     }
 }
 
+// A 1-bit PCX is black and white to the readers that take it, whatever its
+// header's table holds; some writers (Pillow) leave that table's first
+// colours black, and so an image read by them alone would be all black.
+TEST(PaletteFormats, AOneBitPcxWhosePaletteIsEmptyIsBlackAndWhite)
+{
+    const bytes black_and_white{0, 0, 0, 255, 255, 255};
+    const std::string pillow = std::string(24, '\0') + std::string(24, '\xFF');
+    const std::string warning
+        = "the header's palette is empty, its two colours both black: read as black and "
+          "white, as readers take a 1-bit PCX";
+    const struct {
+        const char* what;
+        std::string content;
+        bytes colours;
+        bool warned;
+    } cases[] = {
+        {"a table of nothing but zeros", pcx(pcx_header(1, 1)), black_and_white, true},
+        {"Pillow's table: 8 black colours, then 8 white", pcx(pcx_header(1, 1, pillow, 2)), black_and_white,
+            true},
+        {"black, then a colour", pcx(pcx_header(1, 1, "\0\0\0\x01\0\0"s)), {0, 0, 0, 1, 0, 0}, false},
+        {"4 bits, a table of nothing but zeros: as it is", pcx(pcx_header(1, 4)), bytes(48, 0), false},
+    };
+    for (const auto& c : cases) {
+        const palramp::palette_read r = read(c.content);
+        EXPECT_EQ(r.kind, palette_kind::pcx) << c.what;
+        ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
+        EXPECT_EQ(r.bytes, c.colours) << c.what;
+        EXPECT_EQ(r.warnings, c.warned ? std::vector<std::string>{warning} : std::vector<std::string>{})
+            << c.what;
+    }
+}
+
 struct refusal_case {
     const char* what;
     std::string content;
