@@ -1,7 +1,9 @@
 // IFF images, ILBM and PBM: "FORM", a big-endian size and the form's type,
 // then chunks of an id, a big-endian size and data padded to an even size.
 // The colours are the CMAP chunk's, which comes before the pixels, the BODY
-// chunk: the chunks are read only up to it.
+// chunk: the chunks are read only up to it. An ILBM's CAMG chunk, before the
+// CMAP or after it, may give a display mode whose pixels are not the CMAP's
+// colours.
 
 #include <algorithm>
 #include <cstddef>
@@ -19,6 +21,13 @@ namespace {
 
 constexpr std::size_t iff_header = 12; // "FORM", its size and its type
 constexpr std::size_t iff_chunk_header = 8;
+constexpr std::size_t bmhd_planes_at = 8;
+constexpr std::uint32_t camg_ham = 0x800;
+constexpr std::uint32_t camg_ehb = 0x80;
+constexpr unsigned ham6_planes = 6;
+constexpr unsigned ham8_planes = 8;
+constexpr unsigned ehb_planes = 6;
+constexpr std::size_t ehb_cmap_size = 32 * record_size;
 
 bool is_iff(std::string_view head)
 {
@@ -34,8 +43,21 @@ std::string iff_what(std::string_view head)
 // What the chunks up to the pixels hold.
 struct iff_chunks {
     std::optional<std::string_view> cmap;
-    std::string error; // why the file is damaged
+    std::optional<unsigned> planes;    // the BMHD's
+    std::optional<std::uint32_t> camg; // the viewport modes
+    std::string error;                 // why the file is damaged before its CMAP
 };
+
+void note_chunk(iff_chunks& c, std::string_view id, std::string_view data)
+{
+    if (id == "CMAP" && !c.cmap) {
+        c.cmap = data;
+    } else if (id == "BMHD" && data.size() > bmhd_planes_at && !c.planes) {
+        c.planes = byte_at(data, bmhd_planes_at);
+    } else if (id == "CAMG" && data.size() >= 4 && !c.camg) {
+        c.camg = big_endian32(data, 0);
+    }
+}
 
 // The pixels, or the FORM's end, come first.
 bool without_cmap(const iff_chunks& c)
@@ -43,10 +65,17 @@ bool without_cmap(const iff_chunks& c)
     return !c.cmap && c.error.empty();
 }
 
-// The chunks of a file that is_iff(), as far as its CMAP chunk.
+// The chunks of a file that is_iff(), as far as its BODY chunk. Damage
+// after the CMAP leaves the colours read: it ends the walk, but is no error.
 iff_chunks walk_iff(std::string_view file)
 {
     iff_chunks found;
+    const auto damaged = [&found](std::string why) {
+        if (!found.cmap) {
+            found.error = std::move(why);
+        }
+        return found;
+    };
     const std::uint32_t form_size = big_endian32(file, 4);
     if (form_size < 4) {
         found.error
@@ -60,14 +89,13 @@ iff_chunks walk_iff(std::string_view file)
     std::size_t at = iff_header;
     while (at < end) {
         if (end - at < iff_chunk_header) {
-            found.error = "the chunk at byte " + std::to_string(at) + " is cut short inside its id and size";
-            return found;
+            return damaged(
+                "the chunk at byte " + std::to_string(at) + " is cut short inside its id and size");
         }
         const std::string_view id = file.substr(at, 4);
         if (!printable(id)) {
-            found.error = "the chunk at byte " + std::to_string(at) + " has the id " + quoted(id)
-                + ", which is not four printable characters: the file is damaged";
-            return found;
+            return damaged("the chunk at byte " + std::to_string(at) + " has the id " + quoted(id)
+                + ", which is not four printable characters: the file is damaged");
         }
         if (id == "BODY") {
             return found;
@@ -75,22 +103,17 @@ iff_chunks walk_iff(std::string_view file)
         const std::uint32_t size = big_endian32(file, at + 4);
         at += iff_chunk_header;
         if (size > end - at) {
-            found.error = "the " + quoted(id) + " chunk is cut short: it gives " + std::to_string(size)
-                + " bytes, and " + std::to_string(end - at) + " are left";
-            return found;
+            return damaged("the " + quoted(id) + " chunk is cut short: it gives " + std::to_string(size)
+                + " bytes, and " + std::to_string(end - at) + " are left");
         }
-        if (id == "CMAP") {
-            found.cmap = file.substr(at, size);
-            return found;
-        }
+        note_chunk(found, id, file.substr(at, size));
         at += size;
         at += std::min<std::size_t>(size & 1U, end - at);
     }
     if (end < form_end) {
-        found.error = "the file ends after " + std::to_string(file.size())
+        return damaged("the file ends after " + std::to_string(file.size())
             + " bytes, before a CMAP or a BODY chunk, though its FORM gives a size of "
-            + std::to_string(form_size) + " bytes: it is cut short";
-        return found;
+            + std::to_string(form_size) + " bytes: it is cut short");
     }
     return found;
 }
@@ -103,6 +126,34 @@ palette_read cmap_colours(std::string_view cmap, std::string what)
                 + " bytes, not a whole number of colours of 3 bytes: the file is damaged");
     }
     return colours(palette_kind::iff, std::move(what), cmap, record_size, {0, 1, 2});
+}
+
+// Why an ILBM's pixels are not its CMAP's colours, naming its display mode,
+// or nothing: hold-and-modify, or extra half-brite, which a CAMG flags or,
+// where there is none (as in early files), 6 planes of 32 colours imply.
+std::optional<palette_read> mode_without_cmap_colours(std::string_view head, const iff_chunks& c)
+{
+    if (head.substr(8, 4) != "ILBM") {
+        return std::nullopt;
+    }
+    const unsigned planes = c.planes.value_or(0);
+    const std::uint32_t modes = c.camg.value_or(0);
+    if ((modes & camg_ham) != 0) {
+        const std::string what = planes == ham6_planes ? "a HAM6 ILBM"
+            : planes == ham8_planes                    ? "a HAM8 ILBM"
+                                                       : "a HAM ILBM";
+        return refusal(palette_kind::iff, what,
+            what
+                + "'s pixels are not its CMAP's colours: each either takes a CMAP colour or changes the red, "
+                  "green or blue of the pixel to its left (hold-and-modify); save it as an indexed (8-bit) "
+                  "PNG");
+    }
+    if ((modes & camg_ehb) != 0 || (!c.camg && planes == ehb_planes && c.cmap->size() == ehb_cmap_size)) {
+        return refusal(palette_kind::iff, "an EHB ILBM",
+            "an EHB ILBM's pixels are not its CMAP's colours: its 64 colours are the CMAP's first 32 and "
+            "those at half brightness (extra half-brite); save it as an indexed (8-bit) PNG");
+    }
+    return std::nullopt;
 }
 
 std::string without_cmap_what(std::string_view head)
@@ -145,6 +196,9 @@ palette_read read_iff(std::string_view file)
     }
     iff_chunks chunks = walk_iff(file);
     if (chunks.cmap) {
+        if (std::optional<palette_read> mode = mode_without_cmap_colours(file, chunks)) {
+            return std::move(*mode);
+        }
         return cmap_colours(*chunks.cmap, iff_what(file));
     }
     if (without_cmap(chunks)) {

@@ -129,6 +129,18 @@ bool pixels_end_before(std::string_view file, std::size_t end)
     return left == 0;
 }
 
+// A 1-bit PCX whose header's two colours are both black, as some writers
+// (Pillow) leave them: black and white, as readers take every 1-bit PCX,
+// rather than an image all black.
+palette_read empty_mono_table()
+{
+    using namespace std::string_view_literals;
+    palette_read r = colours(palette_kind::pcx, pcx_what(1), "\0\0\0\xFF\xFF\xFF"sv, record_size, {0, 1, 2});
+    r.warnings.emplace_back("the header's palette is empty, its two colours both black: read as black and "
+                            "white, as readers take a 1-bit PCX");
+    return r;
+}
+
 } // namespace
 
 // Four bytes tell a PCX: its manufacturer, one of five versions, its one
@@ -180,8 +192,11 @@ palette_read read_pcx(std::string_view file)
     const unsigned bits = byte_at(file, pcx_bits_at) * byte_at(file, pcx_planes_at);
     if (bits != 8) {
         const std::size_t count = std::size_t{1} << bits;
-        return colours(palette_kind::pcx, pcx_what(bits), file.substr(pcx_table_at, count * record_size),
-            record_size, {0, 1, 2});
+        const std::string_view table = file.substr(pcx_table_at, count * record_size);
+        if (bits == 1 && table.find_first_not_of('\0') == std::string_view::npos) {
+            return empty_mono_table();
+        }
+        return colours(palette_kind::pcx, pcx_what(bits), table, record_size, {0, 1, 2});
     }
     if (file.size() < pcx_header + pcx_vga_size) {
         return refusal(palette_kind::pcx, pcx_what(bits),

@@ -170,7 +170,10 @@ palette_read tiff_image()
 
 // The ColorMap of a palette TIFF of `bits` a pixel: all the reds, then all
 // the greens, then all the blues, 16 bits each, of which the high byte is
-// the 8-bit value however it was widened (b * 257 or b * 256).
+// the 8-bit value however it was widened (b * 257 or b * 256). Some writers
+// store the 8-bit values themselves: a map whose every value is below 256
+// is read as such, as libtiff reads it (checkcmap() in tif_getimage.c),
+// where its high bytes would make every colour black.
 palette_read colour_map(const tiff& t, const entry& e, unsigned bits)
 {
     const std::size_t colours = std::size_t{1} << bits;
@@ -192,14 +195,25 @@ palette_read colour_map(const tiff& t, const entry& e, unsigned bits)
             name + " of " + std::to_string(size) + " bytes at byte " + std::to_string(at)
                 + " runs past the end of the file, " + std::to_string(t.file().size()) + " bytes");
     }
+    unsigned bits_set = 0;
+    for (std::size_t i = 0; i < colours * record_size; ++i) {
+        bits_set |= t.u16(at + 2 * i);
+    }
+    const bool eight_bit = bits_set <= most_byte;
     palette_read r;
     r.kind = palette_kind::tiff;
     r.what = palette_tiff_what;
     r.bytes.reserve(colours * record_size);
     for (std::size_t i = 0; i < colours; ++i) {
         for (std::size_t channel = 0; channel < record_size; ++channel) {
-            r.bytes.push_back(static_cast<unsigned char>(t.u16(at + 2 * (channel * colours + i)) >> 8U));
+            const unsigned value = t.u16(at + 2 * (channel * colours + i));
+            r.bytes.push_back(static_cast<unsigned char>(eight_bit ? value : value >> 8U));
         }
+    }
+    // A map of nothing but black reads the same either way.
+    if (eight_bit && bits_set != 0) {
+        r.warnings.emplace_back(
+            "the ColorMap holds 8-bit values where 16-bit ones belong; read as 8-bit, as libtiff does");
     }
     r.ok = true;
     return r;

@@ -309,6 +309,17 @@ TEST(PaletteFormats, ReadsTheColoursInIndexOrder)
             palette_kind::iff, "an IFF ILBM image", as_bytes(counting(9))},
         {"IFF ILBM, its pixels cut short", iff_image("ILBM", iff_chunk("CMAP", counting(6))).substr(0, 63),
             palette_kind::iff, "an IFF ILBM image", as_bytes(counting(6))},
+        {"IFF ILBM, 6 planes and 32 colours, and a CAMG of hires and lace, neither HAM nor EHB",
+            iff_image("ILBM", iff_chunk("CAMG", be32(0x8004)) + iff_chunk("CMAP", counting(96)), 6),
+            palette_kind::iff, "an IFF ILBM image", as_bytes(counting(96))},
+        {"IFF ILBM, 6 planes and 64 colours", iff_image("ILBM", iff_chunk("CMAP", counting(192)), 6),
+            palette_kind::iff, "an IFF ILBM image", as_bytes(counting(192))},
+        {"IFF PBM, a CAMG with the flag of HAM, which only bitplanes have",
+            iff_image("PBM ", iff_chunk("CAMG", be32(0x800)) + iff_chunk("CMAP", counting(6))),
+            palette_kind::iff, "an IFF PBM image", as_bytes(counting(6))},
+        {"IFF ILBM, a chunk cut short after its CMAP, where a CAMG would be",
+            iff_form("ILBM", bmhd(6) + iff_chunk("CMAP", counting(6)) + "CAMG" + be32(4)), palette_kind::iff,
+            "an IFF ILBM image", as_bytes(counting(6))},
     };
     for (const auto& c : cases) {
         const palramp::palette_read r = read(c.content);
@@ -316,6 +327,38 @@ TEST(PaletteFormats, ReadsTheColoursInIndexOrder)
         EXPECT_TRUE(r.ok) << c.what << ": " << r.error;
         EXPECT_EQ(r.what, c.read_as) << c.what;
         EXPECT_EQ(r.bytes, c.colours) << c.what;
+    }
+}
+
+// A 1-bit PCX is black and white to the readers that take it, whatever its
+// header's table holds; some writers (Pillow) leave that table's first
+// colours black, and so an image read by them alone would be all black.
+TEST(PaletteFormats, AOneBitPcxWhosePaletteIsEmptyIsBlackAndWhite)
+{
+    const bytes black_and_white{0, 0, 0, 255, 255, 255};
+    const std::string pillow = std::string(24, '\0') + std::string(24, '\xFF');
+    const std::string warning
+        = "the header's palette is empty, its two colours both black: read as black and "
+          "white, as readers take a 1-bit PCX";
+    const struct {
+        const char* what;
+        std::string content;
+        bytes colours;
+        bool warned;
+    } cases[] = {
+        {"a table of nothing but zeros", pcx(pcx_header(1, 1)), black_and_white, true},
+        {"Pillow's table: 8 black colours, then 8 white", pcx(pcx_header(1, 1, pillow, 2)), black_and_white,
+            true},
+        {"black, then a colour", pcx(pcx_header(1, 1, "\0\0\0\x01\0\0"s)), {0, 0, 0, 1, 0, 0}, false},
+        {"4 bits, a table of nothing but zeros: as it is", pcx(pcx_header(1, 4)), bytes(48, 0), false},
+    };
+    for (const auto& c : cases) {
+        const palramp::palette_read r = read(c.content);
+        EXPECT_EQ(r.kind, palette_kind::pcx) << c.what;
+        ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
+        EXPECT_EQ(r.bytes, c.colours) << c.what;
+        EXPECT_EQ(r.warnings, c.warned ? std::vector<std::string>{warning} : std::vector<std::string>{})
+            << c.what;
     }
 }
 
@@ -412,6 +455,23 @@ TEST(PaletteFormats, RefusesImagesWithoutAPaletteAndDamagedFiles)
             "an IFF PBM image without a CMAP chunk", "holds no palette"},
         {"IFF ILBM, 24 bits, no CMAP, its pixels cut short", iff_image("ILBM", "", 24).substr(0, 49),
             std::nullopt, palette_kind::image, "an IFF ILBM image without a CMAP chunk", "holds no palette"},
+        {"IFF ILBM, HAM6",
+            iff_image("ILBM", iff_chunk("CAMG", be32(0x800)) + iff_chunk("CMAP", counting(48)), 6),
+            std::nullopt, palette_kind::iff, "a HAM6 ILBM",
+            "a HAM6 ILBM's pixels are not its CMAP's colours: each either takes a CMAP colour or changes "
+            "the red, green or blue of the pixel to its left (hold-and-modify)"},
+        {"IFF ILBM, HAM8, its CAMG after its CMAP, as IFF",
+            iff_image("ILBM", iff_chunk("CMAP", counting(192)) + iff_chunk("CAMG", be32(0x8804))),
+            palette_kind::iff, palette_kind::iff, "a HAM8 ILBM",
+            "a HAM8 ILBM's pixels are not its CMAP's colours"},
+        {"IFF ILBM, EHB",
+            iff_image("ILBM", iff_chunk("CAMG", be32(0x80)) + iff_chunk("CMAP", counting(192)), 6),
+            std::nullopt, palette_kind::iff, "an EHB ILBM",
+            "an EHB ILBM's pixels are not its CMAP's colours: its 64 colours are the CMAP's first 32 and "
+            "those at half brightness (extra half-brite)"},
+        {"IFF ILBM, EHB without a CAMG: 6 planes and 32 colours",
+            iff_image("ILBM", iff_chunk("CMAP", counting(96)), 6), std::nullopt, palette_kind::iff,
+            "an EHB ILBM", "an EHB ILBM's pixels are not its CMAP's colours"},
         {"IFF ILBM, a CMAP after its pixels, unread",
             iff_form("ILBM", bmhd(8) + iff_chunk("BODY", "\x01\x01") + iff_chunk("CMAP", counting(6))),
             std::nullopt, palette_kind::image, "an IFF ILBM image without a CMAP chunk", "holds no palette"},
@@ -461,6 +521,20 @@ TEST(PaletteFormats, RefusesImagesWithoutAPaletteAndDamagedFiles)
         EXPECT_EQ(r.what, c.found) << c.what;
         EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
     }
+}
+
+// An ILBM's CAMG may come after its CMAP, and past the head: the file is
+// read as far as its pixels, and the mode that the CAMG gives is seen.
+TEST(PaletteFormats, ACamgAfterTheCmapIsReadToo)
+{
+    const std::string ham = iff_image("ILBM",
+        iff_chunk("CMAP", counting(48)) + iff_chunk("ANNO", std::string(5000, 'a'))
+            + iff_chunk("CAMG", be32(0x800)),
+        6);
+    const std::uint64_t n
+        = palramp::bytes_needed(exact_copy(std::string_view(ham).substr(0, palramp::head_size)), ham.size());
+    ASSERT_GE(n, ham.find("BODY"));
+    EXPECT_EQ(read(std::string_view(ham).substr(0, n)).what, "a HAM6 ILBM");
 }
 
 // A 16-bit entry holds 5-bit fields, which palramp's words are made of:

@@ -265,6 +265,38 @@ TEST(PaletteImages, ReadsTheColoursOfEachKindInIndexOrder)
     }
 }
 
+// A ColorMap whose every value is below 256 holds the 8-bit values
+// themselves, as some writers store them: libtiff reads it so, and says so.
+TEST(PaletteImages, ATiffColorMapOf8BitValuesIsReadAsLibtiffReadsIt)
+{
+    const bytes bright{1, 2, 3, 4, 5, 6, 7, 8, 9, 250, 251, 255};
+    std::string one_256 = palette_tiff(false, 2, bright, 1);
+    one_256.replace(one_256.size() - 2, 2, le16(256)); // the last entry's blue
+    const std::string warning
+        = "the ColorMap holds 8-bit values where 16-bit ones belong; read as 8-bit, as libtiff does";
+    const struct {
+        const char* what;
+        std::string content;
+        bytes colours;
+        bool warned;
+    } cases[] = {
+        {"2 bits, 8-bit values up to 255", palette_tiff(false, 2, bright, 1), bright, true},
+        {"big-endian, 8 bits, 8-bit values", palette_tiff(true, 8, bright, 1), padded(bright, 8), true},
+        {"one value of 256, in an entry past the colours: 16-bit", one_256,
+            {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, false},
+        {"nothing but black, which reads the same either way", palette_tiff(false, 1, {}, 1), padded({}, 1),
+            false},
+    };
+    for (const auto& c : cases) {
+        const palramp::palette_read r = read(c.content);
+        EXPECT_EQ(r.kind, palette_kind::tiff) << c.what;
+        ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
+        EXPECT_EQ(r.bytes, c.colours) << c.what;
+        EXPECT_EQ(r.warnings, c.warned ? std::vector<std::string>{warning} : std::vector<std::string>{})
+            << c.what;
+    }
+}
+
 struct refusal_case {
     const char* what;
     std::string content;
