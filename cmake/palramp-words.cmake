@@ -13,7 +13,9 @@
 # them, whatever they look like. With FORMAT, palramp-import first reads it
 # as that kind (any that its --format takes: `formats` in palramp_words()
 # below), or as the kind its content shows (AUTO), and a palette it cannot
-# read fails the build with its message.
+# read fails the build with its message, which names the file and the line,
+# last. Its warnings and messages name the keywords below (FIX_SHIFTED,
+# FORMAT raw) where it would name its options.
 #
 # FIX_SHIFTED, FIX_5_BIT, SCALE_6_BIT and DISTINCT each give palramp-import
 # its option of that name (--fix-shifted, --fix-5-bit, --scale-6-bit,
@@ -171,9 +173,12 @@ function(palramp_words)
     set(comment "Reading ${arg_INPUT} with palramp-import and converting it with palramp")
   endif()
   set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/palramp-words-run.cmake")
+  # The script says why a palette fails and leaves no output; comparing the
+  # output with itself then fails the build without another word.
   add_custom_command(OUTPUT "${output}"
     COMMAND "${CMAKE_COMMAND}" "-DPALRAMP=${command}" ${import_args} "-DINPUT=${input}" "-DOUTPUT=${output}"
       -P "${script}"
+    COMMAND "${CMAKE_COMMAND}" -E compare_files "${output}" "${output}"
     DEPENDS "${input}" ${depends} "${script}"
     COMMENT "${comment}"
     VERBATIM)

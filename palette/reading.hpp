@@ -83,7 +83,9 @@ bool text_bytes(std::string_view text);
 std::string_view trimmed(std::string_view s);
 
 // A line as a message shows it: at most 40 bytes, whole UTF-8 characters,
-// a tab as a space and a ? for each other byte that would not print.
+// a tab as a space, a ? for each other byte that would not print, and each
+// character that would break the line or hide text, such as U+2028 or a
+// bidirectional override, as its code point (\u2028).
 std::string shown(std::string_view line);
 
 // shown(), in double quotes.

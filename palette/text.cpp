@@ -90,19 +90,65 @@ bool is_utf8(std::string_view text, bool whole)
     return true;
 }
 
-// Characters a message must not carry: C1 controls and the bidirectional
-// overrides, which would rearrange the text around them.
-bool unsafe_character(std::string_view c)
+// The code point of a whole, valid UTF-8 character.
+char32_t code_point(std::string_view c)
 {
-    if (c.size() == 2) {
-        return byte_at(c, 0) == 0xC2 && byte_at(c, 1) < 0xA0;
+    constexpr unsigned continuation_bits = 6;
+    constexpr unsigned continuation_mask = 0x3F;
+    char32_t value = byte_at(c, 0) & (0xFFU >> (c.size() == 1 ? 1 : c.size() + 1));
+    for (std::size_t i = 1; i < c.size(); ++i) {
+        value = value << continuation_bits | (byte_at(c, i) & continuation_mask);
     }
-    if (c.size() == 3 && byte_at(c, 0) == 0xE2) {
-        const unsigned b1 = byte_at(c, 1);
-        const unsigned b2 = byte_at(c, 2);
-        return (b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9);
+    return value;
+}
+
+// Characters a message must not carry as they are, since they would break
+// its line, rearrange the text around them or not show: the C1 controls
+// (NEL among them), the line and paragraph separators, and every format
+// character (general category Cf, as of Unicode 15), the bidirectional
+// marks, overrides and isolates, the byte order mark and the soft hyphen
+// among them.
+bool unsafe_character(char32_t c)
+{
+    constexpr std::array<std::pair<char32_t, char32_t>, 22> unsafe{{
+        {0x0080, 0x009F},
+        {0x00AD, 0x00AD},
+        {0x0600, 0x0605},
+        {0x061C, 0x061C},
+        {0x06DD, 0x06DD},
+        {0x070F, 0x070F},
+        {0x0890, 0x0891},
+        {0x08E2, 0x08E2},
+        {0x180E, 0x180E},
+        {0x200B, 0x200F},
+        {0x2028, 0x202E},
+        {0x2060, 0x2064},
+        {0x2066, 0x206F},
+        {0xFEFF, 0xFEFF},
+        {0xFFF9, 0xFFFB},
+        {0x110BD, 0x110BD},
+        {0x110CD, 0x110CD},
+        {0x13430, 0x1343F},
+        {0x1BCA0, 0x1BCA3},
+        {0x1D173, 0x1D17A},
+        {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    }};
+    return std::any_of(unsafe.begin(), unsafe.end(),
+        [c](const std::pair<char32_t, char32_t>& range) { return c >= range.first && c <= range.second; });
+}
+
+// \uXXXX, or \UXXXXXXXX past U+FFFF, as C and Python write a code point.
+std::string escaped(char32_t c)
+{
+    constexpr char32_t most_short = 0xFFFF;
+    constexpr unsigned bits_a_digit = 4;
+    const std::size_t digits = c > most_short ? 8 : 4;
+    std::string s = c > most_short ? "\\U" : "\\u";
+    for (std::size_t i = digits; i-- > 0;) {
+        s += "0123456789ABCDEF"[(c >> (bits_a_digit * i)) & 0xFU];
     }
-    return false;
+    return s;
 }
 
 std::string found_line(std::string_view line)
@@ -657,13 +703,19 @@ std::string shown(std::string_view line)
         std::size_t length = utf8_length(line);
         const bool whole = length != 0 && length <= line.size();
         length = whole ? length : 1;
-        if (s.size() + length > most) {
+        const std::string_view c = line.substr(0, length);
+        std::string piece(c);
+        if (!whole || (length == 1 && (c[0] < ' ' || c[0] > '~'))) {
+            // A tab parts a GIMP palette's colour from its name; a space
+            // shows it.
+            piece = c == "\t" ? " " : "?";
+        } else if (length > 1 && unsafe_character(code_point(c))) {
+            piece = escaped(code_point(c));
+        }
+        if (s.size() + piece.size() > most) {
             return s + "...";
         }
-        const std::string_view c = line.substr(0, length);
-        const bool prints = length > 1 ? !unsafe_character(c) : (c[0] >= ' ' && c[0] <= '~');
-        // A tab parts a GIMP palette's colour from its name; a space shows it.
-        s += c == "\t" ? std::string_view(" ") : whole && prints ? c : std::string_view("?");
+        s += piece;
         line.remove_prefix(length);
     }
     return s;

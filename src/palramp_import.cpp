@@ -683,15 +683,50 @@ bool write_standard_output(const std::vector<unsigned char>& bytes)
     return true;
 }
 
-// A name beside target that no file has, for the output until it is whole.
+// name, cut where need be so that `room` more characters fit in a name of a
+// file: 255 bytes on nearly every file system, 255 UTF-16 units on Windows'.
+// The cut never parts a character.
+fs::path::string_type name_with_room(fs::path::string_type name, std::size_t room)
+{
+    constexpr std::size_t most_name = 255;
+    if (name.size() + room <= most_name) {
+        return name;
+    }
+    std::size_t keep = most_name - room;
+    const auto continues_character = [](fs::path::value_type c) {
+        if constexpr (sizeof(c) == 1) {
+            constexpr unsigned top_bits = 0xC0;
+            constexpr unsigned continuation = 0x80;
+            return (static_cast<unsigned char>(c) & top_bits) == continuation;
+        } else {
+            constexpr unsigned low_surrogates = 0xDC00;
+            constexpr unsigned past_them = 0xE000;
+            return static_cast<unsigned>(c) >= low_surrogates && static_cast<unsigned>(c) < past_them;
+        }
+    };
+    while (keep > 0 && continues_character(name[keep])) {
+        --keep;
+    }
+    name.resize(keep);
+    return name;
+}
+
+// A name beside target that no file has, for the output until it is whole:
+// "." + target's name + "." + a number + ".tmp", with target's name cut
+// short where a name as long would not fit.
 fs::path temporary_beside(const fs::path& target)
 {
+    constexpr unsigned most_number = 999999;
+    const std::string longest_end = "." + std::to_string(most_number) + ".tmp";
+    const fs::path::string_type kept = name_with_room(target.filename().native(), 1 + longest_end.size());
     std::random_device seed;
     std::mt19937 random(seed());
-    std::uniform_int_distribution<unsigned> number(0, 999999);
+    std::uniform_int_distribution<unsigned> number(0, most_number);
     for (;;) {
-        fs::path name = target.parent_path()
-            / ("." + target.filename().string() + "." + std::to_string(number(random)) + ".tmp");
+        fs::path leaf = ".";
+        leaf += kept;
+        leaf += "." + std::to_string(number(random)) + ".tmp";
+        fs::path name = target.parent_path() / leaf;
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(name, ec))) {
             return name;

@@ -316,6 +316,14 @@ def cases(version, shell_writes_read_only):
              + [os.chmod(f"{d}/shared", 0o1777), os.chmod(f"{d}/shared/out.raw", 0o666)],
              err=[r"^palramp-import: shared/out\.raw: cannot move the temporary file into its place: "
                   r"Operation not permitted\n$"], status=1, after={"shared/out.raw": b"old"}),
+        # The temporary file beside it has a name as long, however long
+        # the name the shell's > takes.
+        *[Case(f"-o onto a name of 255 bytes{how}", ["-o", name, "sunset.gpl"], {"sunset.gpl": SUNSET, **files},
+               after={name: SUNSET_BYTES})
+          for how, name, files in (
+              ("", "p" * 251 + ".raw", {}),
+              (", replacing a file", "p" * 251 + ".raw", {"p" * 251 + ".raw": b"old"}),
+              (" of two-byte characters", "\u00f8" * 127 + "p", {}))],
         Case("-o into a named pipe writes through it", ["-o", "pipe.raw", "sunset.gpl"], {"sunset.gpl": SUNSET},
              setup=pipe.setup, check=pipe.check, not_on_windows=posix),
         Case("-o that fails partway leaves the file it would replace", ["-o", "out.raw", "sunset.gpl"],

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Every kind that palramp-import reads, as its --help lists them from the
-reader's own table, has a row in the README's table of palette files and an
-entry in the manual page's list of kinds, and neither lists a kind it does
-not read.
+reader's own table, has a row in the README's table of palette files, an
+entry in the manual page's list of kinds and a place in the list that its
+OPTIONS entry for --format gives, and none of them lists a kind it does not
+read.
 
 Usage: kinds_listed.py README MANUAL_PAGE_SOURCE -- [EMULATOR...] PALRAMP_IMPORT
 """
@@ -34,13 +35,22 @@ def listed_by_manual_page(path):
     return re.findall(r"^\.TP\n\.B ([a-z0-9\\-]+)$", section, re.M)
 
 
+def listed_for_format_option(path):
+    text = open(path, encoding="utf-8").read()
+    section = text[text.index('.BI \\-f " KIND\\fR, " \\-\\-format= KIND'):]
+    section = section[:section.index("\n.TP")]
+    return re.findall(r"^\.BR? ([a-z0-9\\-]+)", section, re.M)
+
+
 def main(argv):
     if len(argv) < 4 or argv[2] != "--":
         sys.exit(__doc__)
     kinds = listed_by_help(argv[3:])
     problems = []
+    manual = lambda listed: [k.replace("\\-", "-") for k in listed]
     for where, listed in (("README.md", listed_by_readme(argv[0])),
-                          ("the manual page", [k.replace("\\-", "-") for k in listed_by_manual_page(argv[1])])):
+                          ("the manual page", manual(listed_by_manual_page(argv[1]))),
+                          ("the manual page's --format", manual(listed_for_format_option(argv[1])))):
         if sorted(listed) != sorted(kinds):
             problems.append(f"{where} lists {listed}; palramp-import reads {kinds}")
     for p in problems:

@@ -502,16 +502,82 @@ TEST(Palette, QuotesShortAndPrintable)
     EXPECT_EQ(p.line_text, "?" + std::string(39, 'z') + "...");
 
     // Whole UTF-8 characters are kept, never cut; a bidirectional override
-    // and broken UTF-8 are not.
+    // is shown escaped, and broken UTF-8 is not kept.
     const parsed_palette utf8 = parse(palette_kind::hex,
         "000000\nR\xC3\xB8"
         "d\xE2\x80\xAE\xFF"
-            + std::string(34, 'x') + "\xC3\xB8\n");
+            + std::string(29, 'x') + "\xC3\xB8\n");
     EXPECT_EQ(utf8.line_text,
         "R\xC3\xB8"
-        "d??"
-            + std::string(34, 'x') + "...")
+        "d\\u202E?"
+            + std::string(29, 'x') + "...")
         << utf8.line_text;
+}
+
+// A message keeps to one line and hides nothing: each character that breaks
+// a line, reorders the text around it or does not show is written as its
+// code point; every other whole character is kept as it is.
+TEST(Palette, ShowsCharactersThatBreakOrHideTextEscaped)
+{
+    const struct {
+        const char* what;
+        std::string line;
+        std::string shown;
+    } cases[] = {
+        {"line separator",
+            "a\xE2\x80\xA8"
+            "b",
+            "a\\u2028b"},
+        {"paragraph separator", "a\xE2\x80\xA9", "a\\u2029"},
+        {"next line",
+            "a\xC2\x85"
+            "b",
+            "a\\u0085b"},
+        {"another C1 control", "\xC2\x9B", "\\u009B"},
+        {"left-to-right mark", "\xE2\x80\x8E", "\\u200E"},
+        {"right-to-left mark", "\xE2\x80\x8F", "\\u200F"},
+        {"left-to-right embedding", "\xE2\x80\xAA", "\\u202A"},
+        {"right-to-left override", "\xE2\x80\xAE", "\\u202E"},
+        {"left-to-right isolate", "\xE2\x81\xA6", "\\u2066"},
+        {"pop directional isolate", "\xE2\x81\xA9", "\\u2069"},
+        {"Arabic letter mark", "\xD8\x9C", "\\u061C"},
+        {"byte order mark inside a line", "a\xEF\xBB\xBF", "a\\uFEFF"},
+        {"soft hyphen",
+            "co\xC2\xAD"
+            "op",
+            "co\\u00ADop"},
+        {"zero width space", "\xE2\x80\x8B", "\\u200B"},
+        {"zero width joiner", "\xE2\x80\x8D", "\\u200D"},
+        {"word joiner", "\xE2\x81\xA0", "\\u2060"},
+        {"invisible plus", "\xE2\x81\xA4", "\\u2064"},
+        {"Mongolian vowel separator", "\xE1\xA0\x8E", "\\u180E"},
+        {"Arabic number sign", "\xD8\x80", "\\u0600"},
+        {"interlinear annotation anchor", "\xEF\xBF\xB9", "\\uFFF9"},
+        {"musical symbol begin beam", "\xF0\x9D\x85\xB3", "\\U0001D173"},
+        {"language tag", "\xF3\xA0\x80\x81", "\\U000E0001"},
+        {"tag letter", "\xF3\xA0\x81\xA1", "\\U000E0061"},
+        // Each neighbour of those shows as it is.
+        {"no-break space", "\xC2\xA0", "\xC2\xA0"},
+        {"o with a stroke",
+            "R\xC3\xB8"
+            "d",
+            "R\xC3\xB8"
+            "d"},
+        {"hyphenation point", "\xE2\x80\xA7", "\xE2\x80\xA7"},
+        {"narrow no-break space", "\xE2\x80\xAF", "\xE2\x80\xAF"},
+        {"en quad", "\xE2\x80\x80", "\xE2\x80\x80"},
+        {"Arabic comma", "\xD8\x8C", "\xD8\x8C"},
+        {"replacement character", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        {"an emoji", "\xF0\x9F\x8C\x85", "\xF0\x9F\x8C\x85"},
+        // An escape counts for its length, and is never cut.
+        {"an escape past 40 bytes", std::string(36, 'x') + "\xE2\x80\xA8", std::string(36, 'x') + "..."},
+        {"an escape that fits", std::string(34, 'x') + "\xE2\x80\xA8", std::string(34, 'x') + "\\u2028"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(palramp::reading::shown(c.line), c.shown) << c.what;
+    }
+    const parsed_palette p = parse(palette_kind::gimp, "GIMP Palette\n1 2\xE2\x80\xA8 3\n");
+    EXPECT_NE(p.error.find("\"1 2\\u2028 3\""), std::string::npos) << p.error;
 }
 
 struct read_case {

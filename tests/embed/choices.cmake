@@ -4,7 +4,9 @@
 # the option gives, built from a hex list of them; an image that is no
 # palette image fails the build without DISTINCT, and gives its distinct
 # colours with it. Two corrections at once, and OFFSET or COUNT for another
-# kind or that is no number, are refused when configuring.
+# kind or that is no number, are refused when configuring. Where
+# palramp-import's warnings and messages name an option, the build's log
+# names palramp_words()'s keyword for it instead.
 #
 #   cmake -DPREFIX=<installed palramp> -DPYTHON=<python3> -DWORK=<scratch dir> -DGENERATOR=<generator>
 #         -P choices.cmake
@@ -13,6 +15,7 @@ file(REMOVE_RECURSE "${WORK}")
 file(WRITE "${WORK}/src/shifted.gpl" "GIMP Palette\n248 0 8\n16 128 64\n")
 file(WRITE "${WORK}/src/shifted-fixed.hex" "FF070F\n178747\n")
 file(WRITE "${WORK}/src/vga.gpl" "GIMP Palette\n63 0 32\n1 17 40\n")
+file(WRITE "${WORK}/src/my--fix-shifted.gpl" "GIMP Palette\n248 0 8\n16 128 64\n")
 file(WRITE "${WORK}/src/vga-scaled.hex" "FF0082\n0444A2\n")
 file(WRITE "${WORK}/src/picture-distinct.hex" "C80A0A\n0AC80A\n0A0AC8\n")
 # 5-bit levels widened by repeating their bits, rounding 255k/31 and taking
@@ -57,6 +60,34 @@ foreach(row IN LISTS builds)
 endforeach()
 string(APPEND project "palramp_words(OUTPUT cells.inc INPUT picture.bmp FORMAT AUTO)\n"
   "add_custom_target(cells.inc-target DEPENDS cells.inc)\n")
+# output | palette | the keywords | what the build's log must say, a ; written as <semicolon> and a | as <bar>,
+# since the row would be split there | whether the build fails
+set(warned
+  "shifted-warned.inc|shifted.gpl|FORMAT AUTO|shifted.gpl: warning: every value is a multiple of 8, as in colours \
+saved as k << 3 from 5-bit values<semicolon> FIX_SHIFTED corrects them|0"
+  "named-warned.inc|my--fix-shifted.gpl|FORMAT AUTO|my--fix-shifted.gpl: warning: every value is a multiple of 8, \
+as in colours saved as k << 3 from 5-bit values<semicolon> FIX_SHIFTED corrects them|0"
+  "vga-warned.inc|vga.gpl|FORMAT gimp|vga.gpl: warning: no value is over 63, as in 6-bit colours<semicolon> \
+SCALE_6_BIT scales them to 8 bits|0"
+  "widened-warned.inc|widened.gpl|FORMAT AUTO|widened.gpl: warning: every value is a 5-bit level widened to 8 \
+bits (as k << 3 <bar> k >> 2, or 255k/31 rounded), and palramp gives 3 colours back a field lower<semicolon> FIX_5_BIT \
+mends them|0"
+  "vga-distinct.inc|vga.gpl|FORMAT AUTO DISTINCT|vga.gpl: warning: a GIMP palette is no image: DISTINCT changes \
+nothing|0"
+  "vga-shifted.inc|vga.gpl|FORMAT AUTO FIX_SHIFTED|vga.gpl: warning: not every value is a multiple of 8, as in \
+colours saved as k << 3<semicolon> FIX_SHIFTED turns them into k << 3 <bar> 7 all the same|0"
+  "vga-mended.inc|vga.gpl|FIX_5_BIT|vga.gpl: warning: not every value is a 5-bit level widened to 8 bits<semicolon> \
+FIX_5_BIT mends only those that are|0"
+  "over-63.inc|shifted.gpl|FORMAT AUTO SCALE_6_BIT|shifted.gpl: SCALE_6_BIT, but a value is over 63, so these are \
+no 6-bit colours|1")
+foreach(row IN LISTS warned)
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 output)
+  list(GET row 1 palette)
+  list(GET row 2 keywords)
+  string(APPEND project "palramp_words(OUTPUT ${output} INPUT ${palette} ${keywords})\n"
+    "add_custom_target(${output}-target DEPENDS ${output})\n")
+endforeach()
 file(WRITE "${WORK}/src/CMakeLists.txt" "${project}")
 
 set(build "${WORK}/build")
@@ -90,7 +121,7 @@ foreach(row IN LISTS builds)
   endif()
 endforeach()
 
-set(message "is no palette image (a grid of one-colour squares); --distinct takes its distinct colours")
+set(message "is no palette image (a grid of one-colour squares); DISTINCT takes its distinct colours")
 execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}" --target cells.inc-target
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
 string(FIND "${out}" "${message}" at)
@@ -99,6 +130,34 @@ if(status EQUAL 0 OR at EQUAL -1 OR EXISTS "${build}/cells.inc")
 else()
   message(STATUS "picture.bmp without DISTINCT: the build fails, saying it ${message}")
 endif()
+
+foreach(row IN LISTS warned)
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 output)
+  list(GET row 1 palette)
+  list(GET row 2 keywords)
+  list(GET row 3 message)
+  list(GET row 4 fails)
+  string(REPLACE "<semicolon>" ";" message "${message}")
+  string(REPLACE "<bar>" "|" message "${message}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}" --target ${output}-target
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  set(failed 0)
+  if(NOT status EQUAL 0)
+    set(failed 1)
+  endif()
+  # A line of palramp-import's that names an option, its palette's name
+  # aside.
+  string(REPLACE "${palette}" "" unnamed "${out}")
+  string(REGEX MATCH "(^|\n)palramp-import: [^\n]*--[a-z][^\n]*" option_named "${unnamed}")
+  string(FIND "${out}" "${message}" at)
+  if(NOT failed EQUAL fails OR at EQUAL -1 OR option_named)
+    string(APPEND failures "${palette} with ${keywords}: the build must say '${message}' and name no option; "
+      "status ${status}:\n${out}\n")
+  else()
+    message(STATUS "${palette} with ${keywords}: the build says ${message}")
+  endif()
+endforeach()
 
 # the keywords | what palramp_words() must say when configuring
 set(refusals

@@ -77,12 +77,16 @@ build_ok("build after that palramp changed")
 expect(a.inc "2,\n")
 expect(b.inc "2,\n")
 
-# A palramp that fails, by its exit status or by a signal, leaves nothing.
+# A palramp that fails, by its exit status or by a signal, leaves nothing,
+# and the build says so, naming the palette, with no CMake error after it.
 foreach(bad fails killed)
   run("configure with a palramp that ${bad}" "${CMAKE_COMMAND}" "-DPALRAMP_EXECUTABLE=${WORK}/fake/${bad}" "${build}")
   run("build with it" "${CMAKE_COMMAND}" --build "${build}")
   if(status EQUAL 0)
     message(FATAL_ERROR "the build passed although palramp ${bad}:\n${out}")
+  endif()
+  if(NOT out MATCHES "palramp failed on [^\n]*(a\\.raw|b\\.palette) \\(exit status " OR out MATCHES "CMake Error")
+    message(FATAL_ERROR "a palramp that ${bad} must fail the build saying so, without a CMake error:\n${out}")
   endif()
   file(GLOB left "${build}/*.inc" "${build}/*.part")
   if(left)
