@@ -318,12 +318,14 @@ def cases(version, shell_writes_read_only):
                   r"Operation not permitted\n$"], status=1, after={"shared/out.raw": b"old"}),
         # The temporary file beside it has a name as long, however long
         # the name the shell's > takes.
+        # Windows hands a program its command line in the ANSI code page,
+        # where these characters are not the bytes the test gives.
         *[Case(f"-o onto a name of 255 bytes{how}", ["-o", name, "sunset.gpl"], {"sunset.gpl": SUNSET, **files},
-               after={name: SUNSET_BYTES})
-          for how, name, files in (
-              ("", "p" * 251 + ".raw", {}),
-              (", replacing a file", "p" * 251 + ".raw", {"p" * 251 + ".raw": b"old"}),
-              (" of two-byte characters", "\u00f8" * 127 + "p", {}))],
+               after={name: SUNSET_BYTES}, not_on_windows=windows)
+          for how, name, files, windows in (
+              ("", "p" * 251 + ".raw", {}, None),
+              (", replacing a file", "p" * 251 + ".raw", {"p" * 251 + ".raw": b"old"}, None),
+              (" of two-byte characters", "\u00f8" * 127 + "p", {}, "needs a UTF-8 command line"))],
         Case("-o into a named pipe writes through it", ["-o", "pipe.raw", "sunset.gpl"], {"sunset.gpl": SUNSET},
              setup=pipe.setup, check=pipe.check, not_on_windows=posix),
         Case("-o that fails partway leaves the file it would replace", ["-o", "out.raw", "sunset.gpl"],
