@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "colour_word.hpp"
 #include "reading.hpp"
+#include "record.hpp"
 
 namespace palramp::reading {
 
@@ -53,13 +53,17 @@ inline bool printable(std::string_view s)
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= ' ' && c <= '~'; });
 }
 
-// The 5-bit fields of a colour, each as the byte that palramp scales back to
-// it, appended as red, green and blue.
-inline void push_5_bit_colour(std::vector<unsigned char>& bytes, unsigned red, unsigned green, unsigned blue)
+// The three 5-bit fields of a 16-bit colour word, red and blue at these bits
+// and green at bit 5 between them, each as the byte that palramp scales back
+// to it: red, green, blue.
+inline std::array<unsigned char, record_size> widened_fields(unsigned word, unsigned red_at, unsigned blue_at)
 {
-    for (const unsigned field : {red, green, blue}) {
-        bytes.push_back(static_cast<unsigned char>(widen_field(static_cast<int>(field))));
-    }
+    constexpr unsigned field = 31;
+    constexpr unsigned green_at = 5;
+    const auto widened = [&](unsigned at) {
+        return static_cast<unsigned char>(widen_field(static_cast<int>(word >> at & field)));
+    };
+    return {widened(red_at), widened(green_at), widened(blue_at)};
 }
 
 // "0x" and `digits` upper-case hex digits.

@@ -76,6 +76,24 @@ unsigned hex_digit(char c);
 
 bool is_blank(char c);
 
+inline bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// White space as C's isspace() has it in the C locale, whatever the locale.
+inline bool is_space(char c)
+{
+    return is_blank(c) || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// c in lower case, where it is an ASCII letter: names compared without
+// case are compared so, whatever the locale.
+inline char ascii_lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // The bytes of text: no control characters but tabs and line ends.
 bool text_bytes(std::string_view text);
 

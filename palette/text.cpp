@@ -26,11 +26,6 @@ constexpr std::string_view jasc_magic = "JASC-PAL";
 // Lines of title or prose before the first colour of lines of R G B values.
 constexpr std::size_t most_title_lines = 8;
 
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // A magic word on a line of its own, as the file's first line.
 bool starts_with_line(std::string_view text, std::string_view magic)
 {
@@ -541,11 +536,6 @@ lines_fit fit_lines(std::string_view text)
     return fit;
 }
 
-bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // ---- PNM, whose header is text
 
 // Past blanks, line ends and # comments.
@@ -778,7 +768,7 @@ namespace {
 
 bool is_letter(char c)
 {
-    const unsigned lower = static_cast<unsigned char>(c) | 0x20U;
+    const char lower = ascii_lower(c);
     return lower >= 'a' && lower <= 'z';
 }
 
@@ -815,7 +805,7 @@ bool reads_as_text(std::string_view text, bool whole)
     std::size_t letters = 0;
     for (const char c : head) {
         const auto b = static_cast<unsigned char>(c);
-        const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+        const bool space = is_space(c);
         controls += (b < ' ' && !space) || b == 0x7FU ? 1 : 0;
         plain += space || (b > ' ' && b < 0x7FU) ? 1 : 0;
         letters += is_letter(c) ? 1 : 0;

@@ -357,6 +357,14 @@ std::size_t place(const tga_layout& l, std::uint64_t i)
     return (y * l.width + x) * 4;
 }
 
+// A 15- or 16-bit TGA colour, red in bits 10 to 14, its top bit an
+// attribute, widened to bytes that palramp scales back to the same fields.
+std::array<unsigned char, record_size> tga_word_colour(unsigned word)
+{
+    constexpr unsigned red_at = 10;
+    return widened_fields(word, red_at, 0);
+}
+
 // A pixel's bytes as red, green, blue and alpha: blue first, and 5-bit
 // fields widened to the bytes that palramp scales back to them.
 void decode(const tga_layout& l, std::string_view pixel, unsigned char* out)
@@ -369,9 +377,8 @@ void decode(const tga_layout& l, std::string_view pixel, unsigned char* out)
         }
     } else if (l.depth <= 16) {
         const unsigned word = little_endian16(pixel, 0);
-        rgba[0] = static_cast<unsigned>(widen_field(static_cast<int>(word >> 10U & 31U)));
-        rgba[1] = static_cast<unsigned>(widen_field(static_cast<int>(word >> 5U & 31U)));
-        rgba[2] = static_cast<unsigned>(widen_field(static_cast<int>(word & 31U)));
+        const std::array<unsigned char, record_size> rgb = tga_word_colour(word);
+        std::copy(rgb.begin(), rgb.end(), rgba.begin());
         rgba[3] = (word >> 15U) != 0 ? most_byte : 0;
     } else {
         rgba[0] = byte_at(pixel, 2);
@@ -427,8 +434,7 @@ std::string run_length_pixels(std::string_view file, std::uint64_t at, const tga
     return {};
 }
 
-// 5 bits of red, green and blue, the top bit an attribute, widened to bytes
-// that palramp scales back to the same fields.
+// Entries of 15 or 16 bits.
 palette_read five_bit_entries(std::string_view map)
 {
     palette_read r;
@@ -436,8 +442,8 @@ palette_read five_bit_entries(std::string_view map)
     r.what = mapped_tga_what;
     r.bytes.reserve(map.size() / 2 * record_size);
     for (std::size_t at = 0; at + 2 <= map.size(); at += 2) {
-        const unsigned entry = little_endian16(map, at);
-        push_5_bit_colour(r.bytes, entry >> 10U & 31U, entry >> 5U & 31U, entry & 31U);
+        const std::array<unsigned char, record_size> rgb = tga_word_colour(little_endian16(map, at));
+        r.bytes.insert(r.bytes.end(), rgb.begin(), rgb.end());
     }
     r.ok = true;
     return r;

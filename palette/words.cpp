@@ -25,7 +25,6 @@ using namespace std::string_view_literals;
 
 constexpr unsigned long most_word = 0xFFFF;
 constexpr unsigned long top_bit = 0x8000;
-constexpr unsigned long field_mask = 31;
 constexpr std::size_t word_bytes = 2;
 constexpr std::size_t hex_word_digits = 4;
 
@@ -39,8 +38,9 @@ struct word_colours {
 void add(word_colours& w, unsigned long word)
 {
     w.top_bit_set += (word & top_bit) != 0 ? 1 : 0;
-    push_5_bit_colour(w.bytes, word & field_mask, word >> unsigned{green_shift} & field_mask,
-        word >> unsigned{blue_shift} & field_mask);
+    const std::array<unsigned char, record_size> rgb
+        = widened_fields(static_cast<unsigned>(word), 0, unsigned{blue_shift});
+    w.bytes.insert(w.bytes.end(), rgb.begin(), rgb.end());
 }
 
 palette_read colours_of(palette_kind kind, word_colours w)
@@ -58,22 +58,18 @@ palette_read colours_of(palette_kind kind, word_colours w)
     return r;
 }
 
-bool is_space(char c)
+// What parts words: blanks and line ends.
+bool is_line_space(char c)
 {
     return is_blank(c) || c == '\r' || c == '\n';
 }
 
 std::string_view without_space(std::string_view s)
 {
-    while (!s.empty() && is_space(s.front())) {
+    while (!s.empty() && is_line_space(s.front())) {
         s.remove_prefix(1);
     }
     return s;
-}
-
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
 }
 
 // The hex digits that s starts with.
@@ -133,7 +129,7 @@ bool prefixed_hex_words(std::string_view text)
                                                                                               : 0;
         const std::string_view rest = text.substr(prefix);
         if (prefix == 0 || hex_digits(rest) != hex_word_digits
-            || (rest.size() > hex_word_digits && !is_space(rest[hex_word_digits])
+            || (rest.size() > hex_word_digits && !is_line_space(rest[hex_word_digits])
                 && rest[hex_word_digits] != ',')) {
             return false;
         }
@@ -168,18 +164,13 @@ std::size_t identifier_length(std::string_view s)
     return n;
 }
 
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool same_ignoring_case(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) {
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) {
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) {
             return false;
         }
     }
@@ -224,7 +215,7 @@ bool is_placing_directive(std::string_view name)
 std::size_t token_length(std::string_view s)
 {
     std::size_t n = 0;
-    while (n < s.size() && !is_space(s[n]) && s[n] != ',' && s[n] != '}' && s[n] != ';'
+    while (n < s.size() && !is_line_space(s[n]) && s[n] != ',' && s[n] != '}' && s[n] != ';'
         && s.substr(n, 2) != "/*"sv && s.substr(n, 2) != "//"sv) {
         ++n;
     }
@@ -264,7 +255,7 @@ void skip_line_start(std::string_view& rest)
         rest = trimmed(rest.substr(n + 1));
         n = identifier_length(rest);
     }
-    if (n == 0 || (n < rest.size() && !is_space(rest[n]))) {
+    if (n == 0 || (n < rest.size() && !is_line_space(rest[n]))) {
         return;
     }
     if (is_word_directive(rest.substr(0, n))) {

@@ -347,7 +347,7 @@ std::string name_key(std::string_view name)
     std::string k;
     for (const char c : name) {
         if (!is_blank(c)) {
-            k += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            k += ascii_lower(c);
         }
     }
     return k;

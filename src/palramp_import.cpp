@@ -596,11 +596,10 @@ std::string colours_text(std::uint64_t n)
 }
 
 // Where no correction was asked for: a warning for each reading of the
-// colours that one would mend. A palette that reads both as 5-bit and as
+// colours, whose bytes have these bits set, that one would mend. A palette that reads both as 5-bit and as
 // 6-bit colours gets one warning that names both, and neither is chosen.
-void advise(const command& c, const std::vector<unsigned char>& bytes)
+void advise(const command& c, const std::vector<unsigned char>& bytes, unsigned bits)
 {
-    const unsigned bits = palramp::bits_used(bytes.data(), bytes.size());
     palramp::five_bit_survey survey;
     palramp::survey_5_bit(survey, bytes.data(), bytes.size());
     const bool five = palramp::saved_as_5_bit(survey, bits);
@@ -656,7 +655,7 @@ void correct(const command& c, palramp::palette_read& palette)
     } else if (palette.kind != palramp::palette_kind::words
         && palette.kind != palramp::palette_kind::bgr555) {
         // Words are 5-bit fields already, each widened as palramp needs it.
-        advise(c, bytes);
+        advise(c, bytes, bits);
     }
     if (bytes.empty()) {
         warn(c, "the palette has no colours");
