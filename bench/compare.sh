@@ -175,8 +175,9 @@ r = ratio(times[1], times[0])
 add("palramp-import alone: 256-colour GIMP palette, -o, vs /bin/true",
     f"palramp-import {ms(times[1])}, true {ms(times[0])}", r, "-", None)
 
-# An indexed PNG is read no further than its table: one of 15 MB, whose
-# pixels come after a small PLTE, against one of 1 KB.
+# An indexed sprite sheet is read no further than its table and the first
+# rows of its pixels, which show it to be no palette image: one of 15 MB
+# against one of 1 KB.
 def indexed_png(path, width, height, seed):
     rng = random.Random(seed)
     def chunk(kind, data):
@@ -195,6 +196,40 @@ times = interleaved([[importer, "big.png", "-o", os.devnull], [importer, "small.
                     pngs, 20 * runs)
 add(f"palramp-import -o /dev/null: indexed PNG of {big_png / 1e6:.1f} MB vs one of {small_png} B",
     f"{ms(times[0])}, {ms(times[1])}", ratio(times[0], times[1]), "<= 1.2", ratio(times[0], times[1])[0] <= 1.2)
+
+# A gradient is no palette image, and its refusal costs about what decoding
+# it costs: 4096 x 8192 pixels of 65,536 colours in squares of 16, which fit
+# a grid to the last row, against netpbm's pngtopnm through the same libpng.
+def gradient_png(path, width, height):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    z = zlib.compressobj(9)
+    data = []
+    for y in range(height):
+        data.append(z.compress(b"\0" + b"".join(bytes([x >> 4, y >> 5, 128]) for x in range(width))
+                               if y % 32 == 0 else b"\2" + bytes(3 * width)))
+    data.append(z.flush())
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", b"".join(data)) + chunk(b"IEND", b""))
+    return os.path.getsize(path)
+gradient = gradient_png(os.path.join(pngs, "gradient.png"), 4096, 8192)
+def refused(cmd, cwd):
+    with open(os.devnull, "wb") as null:
+        t0 = time.perf_counter()
+        if subprocess.run(cmd, cwd=cwd, stdout=null, stderr=null).returncode != 1:
+            sys.exit(f"{cmd} did not refuse the gradient")
+        return time.perf_counter() - t0
+times = interleaved([[importer, "gradient.png", "-o", os.devnull], ["pngtopnm", "gradient.png"]],
+                    lambda c, cwd: refused(c, cwd) if c[0] == importer else to_null(c, cwd), pngs, runs)
+r = ratio(times[0], times[1])
+add(f"palramp-import refusing a 4096 x 8192 gradient PNG of {gradient // 1000} KB vs pngtopnm",
+    f"{ms(times[0])}, {ms(times[1])}", r, "<= 1.5", r[0] <= 1.5)
+r = subprocess.run(["/usr/bin/time", "-f", "%M", importer, "gradient.png", "-o", os.devnull], cwd=pngs,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+rss = int(r.stderr.split()[-1])
+rows.append(("palramp-import refusing the gradient: memory, peak RSS", f"{rss} KiB", "-",
+             "<= 128 MiB + 16 MiB", rss <= (128 + 16) * 1024))
 
 for who, tool in tools:
     rss_small = max(peak_rss_kib(tool, small) for _ in range(3))

@@ -9,9 +9,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "binary.hpp"
 #include "record.hpp"
+#include "rows.hpp"
 
 namespace palramp::reading {
 namespace {
@@ -432,6 +434,64 @@ image_pixels bmp_pixels(std::string_view file, const std::string& what)
     px.height = static_cast<std::size_t>(l.rows);
     bmp_rows(file, pixels_at, l, px);
     return px;
+}
+
+decoding_end bmp_indexed_rows(std::string_view file, const std::string& what, pixel_rows& to)
+{
+    decoding_end end;
+    const palette_read table = read_bmp(file);
+    if (!table.ok) {
+        end.error = table.error;
+        end.unread = true;
+        return end;
+    }
+    const std::uint32_t info = *bmp_info_size(file);
+    pixel_layout l;
+    l.bits = little_endian16(file, bmp_file_header + dib_bits_offset(info));
+    if (info >= with_colours_used && info != os2_2_header
+        && little_endian32(file, bmp_compression_at) != bi_rgb) {
+        end.error = "the pixels of " + what + " are compressed";
+        end.unread = true;
+        return end;
+    }
+    end.error = bmp_size(file, info, what, l);
+    if (!end.error.empty() || !to.start(l.width, l.rows)) {
+        end.stopped = end.error.empty();
+        return end;
+    }
+    const std::uint64_t stride = (l.bits * l.width + 31) / 32 * 4;
+    const std::uint64_t pixels_at = little_endian32(file, 10);
+    const std::size_t colours = table.bytes.size() / record_size;
+    std::vector<unsigned char> row(static_cast<std::size_t>(l.width) * 4, most_byte);
+    for (std::uint64_t y = 0; y < l.rows; ++y) {
+        const std::uint64_t from = pixels_at + stride * (l.top_down ? y : l.rows - 1 - y);
+        end.read = static_cast<std::size_t>(std::max<std::uint64_t>(end.read, from + stride));
+        if (from + stride > file.size()) {
+            end.ran_out = true;
+            end.error = "the BMP ends inside its pixels, which need "
+                + std::to_string(pixels_at + stride * l.rows) + " bytes from its start, and it has "
+                + std::to_string(file.size());
+            return end;
+        }
+        for (std::size_t x = 0; x < l.width; ++x) {
+            const std::size_t bit = x * l.bits;
+            const unsigned byte = byte_at(file, static_cast<std::size_t>(from) + bit / 8);
+            const unsigned index = byte >> (8 - l.bits - bit % 8) & ((1U << l.bits) - 1);
+            if (index >= colours) {
+                end.error = "a pixel of " + what + " has the index " + std::to_string(index)
+                    + ", past its table of " + std::to_string(colours) + " colours";
+                // No colour of any table: only its table is sure.
+                end.unread = true;
+                return end;
+            }
+            std::copy_n(&table.bytes[index * record_size], record_size, &row[x * 4]);
+        }
+        if (!to.take(row.data())) {
+            end.stopped = y + 1 < l.rows;
+            return end;
+        }
+    }
+    return end;
 }
 
 } // namespace palramp::reading

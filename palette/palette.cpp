@@ -392,6 +392,13 @@ palette_read read_palette(std::string_view file, std::optional<palette_kind> for
         }
         palette_read r = read_as(f.kind, content_for(f.kind), from);
         r.raw_readable = f.kind == palette_kind::text;
+        // An indexed image drawn as a palette image reads as one, in the
+        // order its cells are drawn; its table is its colours otherwise.
+        if (r.ok) {
+            if (auto drawn = reading::read_drawn(file, f.kind, from)) {
+                return std::move(*drawn);
+            }
+        }
         return r;
     }
     palette_read r = read_as(*forced, content_for(*forced), from);
@@ -403,7 +410,8 @@ palette_read read_palette(std::string_view file, std::optional<palette_kind> for
     return r;
 }
 
-std::uint64_t bytes_needed(std::string_view start, std::uint64_t size, std::optional<palette_kind> forced)
+std::uint64_t bytes_needed(
+    std::string_view start, std::uint64_t size, std::optional<palette_kind> forced, pixel_colours from)
 {
     // The head first: only then is the kind told as the whole file tells it.
     const std::uint64_t head = std::min<std::uint64_t>(size, head_size);
@@ -418,7 +426,15 @@ std::uint64_t bytes_needed(std::string_view start, std::uint64_t size, std::opti
         return size;
     }
     const part_needed needed = row_of(kind).needed;
-    return needed != nullptr ? std::min(needed(start), size) : size;
+    if (needed == nullptr) {
+        return size;
+    }
+    std::uint64_t part = needed(start);
+    if (!forced) {
+        const std::optional<std::uint64_t> drawn = reading::drawn_needed(start, kind, from);
+        part = drawn ? std::max(part, *drawn) : size;
+    }
+    return std::min(part, size);
 }
 
 } // namespace palramp

@@ -222,9 +222,10 @@ palette_read read_pixels(const unsigned char* rgba, std::size_t width, std::size
 // file; a number past start.size() when more must be read before it can tell,
 // and asked again. Given those bytes alone, read_palette() finds exactly what
 // it finds in the whole file. Only kinds whose colours come before their
-// pixels need less than the whole: an indexed PNG, a GIF, a BMP, an icon.
-std::uint64_t bytes_needed(
-    std::string_view start, std::uint64_t size, std::optional<palette_kind> forced = std::nullopt);
+// pixels need less than the whole: an icon, and an indexed PNG, GIF or BMP
+// read as its table, or as far as its rows show it to be no palette image.
+std::uint64_t bytes_needed(std::string_view start, std::uint64_t size,
+    std::optional<palette_kind> forced = std::nullopt, pixel_colours from = pixel_colours::cells);
 
 } // namespace palramp
 

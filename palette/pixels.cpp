@@ -1,6 +1,7 @@
-// Images without a colour table, read from their pixels: a palette image's
-// cells, or any image's distinct colours.
+// Images read from their pixels: a palette image's cells, or any image's
+// distinct colours, from rows that a decoder hands over one at a time.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,9 +11,18 @@
 
 #include "binary.hpp"
 #include "cells.hpp"
+#include "rows.hpp"
 
 namespace palramp {
 namespace {
+
+using reading::decoding_end;
+using reading::pixel_rows;
+
+// A picture's colours are counted no further than this: an image with more
+// has more colours than 15-bit words can tell apart, and is no palette.
+constexpr std::size_t most_counted = std::size_t{1} << 15U;
+constexpr std::size_t channels = 4;
 
 std::string count(std::size_t n, const char* one, const char* many)
 {
@@ -34,33 +44,196 @@ std::string grid_what(const cell_grid& grid)
     return what;
 }
 
+// What an image's rows are read for.
+enum class rows_for {
+    cells,    // its cells, or a refusal that counts its colours
+    drawn,    // its cells, or nothing, so that an indexed image's table is read instead
+    distinct, // its distinct colours, in the order of their first pixels
+};
+
+class pixel_reader final : public pixel_rows {
+public:
+    pixel_reader(std::string what, rows_for use)
+        : what_(std::move(what))
+        , use_(use)
+    {
+    }
+
+    bool start(std::size_t width, std::size_t height) override
+    {
+        if (auto why = too_many_pixels(what_, width, height)) {
+            error_ = std::move(*why);
+            return false;
+        }
+        started_ = true;
+        width_ = width;
+        height_ = height;
+        // One pixel shows no order, and an indexed image's table says more.
+        if (use_ == rows_for::drawn && (width < 2 && height < 2)) {
+            return false;
+        }
+        if (use_ != rows_for::distinct) {
+            grid_.emplace(width, height);
+        }
+        if (use_ != rows_for::drawn) {
+            seen_.emplace();
+        }
+        return true;
+    }
+
+    bool take(const unsigned char* row) override
+    {
+        ++rows_;
+        if (use_ == rows_for::distinct) {
+            for (std::size_t x = 0; x < width_; ++x) {
+                const unsigned char* p = row + x * channels;
+                if (p[3] != 0 && seen_->insert(rgb_of(p))) {
+                    append_rgb(distinct_, rgb_of(p));
+                }
+            }
+            return true;
+        }
+        gridded_ = gridded_ && grid_->take(row);
+        if (use_ == rows_for::drawn) {
+            return gridded_;
+        }
+        for (std::size_t x = 0; x < width_ && seen_->size() <= most_counted; ++x) {
+            const unsigned char* p = row + x * channels;
+            if (p[3] != 0) {
+                seen_->insert(rgb_of(p));
+            }
+        }
+        return gridded_ || seen_->size() <= most_counted;
+    }
+
+    // The colours read, or why there are none; nothing when read for the
+    // drawn cells of an image that has none.
+    std::optional<palette_read> result(palette_kind kind, const decoding_end& end)
+    {
+        if (!error_.empty() || !end.error.empty()) {
+            // A file whose rows cannot be reached, or that are not read
+            // here, or too many: its table, as ever.
+            if (use_ == rows_for::drawn && (!error_.empty() || end.unread || !started_)) {
+                return std::nullopt; // pixels not read here: its table, as ever
+            }
+            return reading::refusal(kind, what_, !error_.empty() ? error_ : end.error);
+        }
+        palette_read r;
+        r.kind = palette_kind::palette_image;
+        const std::string image = what_ + " of " + size_of(width_, height_);
+        if (use_ == rows_for::distinct) {
+            r.bytes = std::move(distinct_);
+            r.what = "the distinct colours of " + image;
+            r.ok = true;
+            return r;
+        }
+        cell_grid grid = gridded_ && rows_ == height_ ? grid_->grid() : cell_grid{};
+        // One cell shows no order, and an indexed image's table says more.
+        if (use_ == rows_for::drawn && grid.cells() + grid.empty < 2) {
+            return std::nullopt;
+        }
+        if (grid.found()) {
+            r.what = grid_what(grid);
+            r.bytes = std::move(grid.bytes);
+            r.ok = true;
+            return r;
+        }
+        if (use_ == rows_for::drawn) {
+            return std::nullopt;
+        }
+        const std::size_t colours = seen_->size();
+        r.kind = kind;
+        r.what = what_;
+        r.error = image + " with "
+            + (colours > most_counted ? "more than " + count(most_counted, "colour", "colours")
+                                      : count(colours, "colour", "colours"))
+            + " is no palette image (a grid of one-colour squares)";
+        r.distinct_readable = true;
+        return r;
+    }
+
+private:
+    std::string what_;
+    rows_for use_;
+    std::string error_;
+    std::size_t width_ = 0;
+    std::size_t height_ = 0;
+    std::size_t rows_ = 0;
+    bool started_ = false;
+    bool gridded_ = true;
+    std::optional<grid_finder> grid_;
+    std::optional<colour_set> seen_;
+    std::vector<unsigned char> distinct_;
+};
+
+// The rows of pixels decoded whole.
+decoding_end hand_over(const reading::image_pixels& px, pixel_rows& to)
+{
+    decoding_end end;
+    end.error = px.error;
+    if (!end.error.empty() || !to.start(px.width, px.height)) {
+        end.stopped = end.error.empty();
+        return end;
+    }
+    for (std::size_t y = 0; y < px.height; ++y) {
+        if (!to.take(&px.rgba[y * px.width * channels])) {
+            end.stopped = y + 1 < px.height;
+            return end;
+        }
+    }
+    return end;
+}
+
+using row_decoder = decoding_end (*)(std::string_view file, const std::string& what, pixel_rows& to);
+
+decoding_end bmp_decoded(std::string_view file, const std::string& what, pixel_rows& to)
+{
+    return hand_over(reading::bmp_pixels(file, what), to);
+}
+
+decoding_end tga_decoded(std::string_view file, const std::string& what, pixel_rows& to)
+{
+    return hand_over(reading::tga_pixels(file, what), to);
+}
+
+// How an indexed image of a kind that has one is decoded, what a message
+// calls it, and whether this build has its decoder.
+struct indexed_decoder {
+    row_decoder decode = nullptr;
+    const char* what = nullptr;
+    bool decodes = false;
+};
+
+indexed_decoder indexed_of(palette_kind kind)
+{
+    switch (kind) {
+    case palette_kind::png:
+        return {reading::png_rows, "an indexed PNG", reads_png_pixels()};
+    case palette_kind::gif:
+        return {reading::gif_rows, "a GIF", reading::reads_gif_pixels()};
+    case palette_kind::bmp:
+        return {reading::bmp_indexed_rows, "an indexed BMP", true};
+    default:
+        return {};
+    }
+}
+
+rows_for use_of(pixel_colours from, rows_for cells)
+{
+    return from == pixel_colours::distinct ? rows_for::distinct : cells;
+}
+
 } // namespace
 
 palette_read read_pixels(const unsigned char* rgba, std::size_t width, std::size_t height,
     const std::string& what, pixel_colours from)
 {
-    palette_read r;
-    r.kind = palette_kind::palette_image;
-    const std::string image = what + " of " + size_of(width, height);
-    if (from == pixel_colours::distinct) {
-        r.bytes = distinct_colours(rgba, width, height);
-        r.what = "the distinct colours of " + image;
-        r.ok = true;
-        return r;
-    }
-    cell_grid grid = find_cells(rgba, width, height);
-    if (grid.found()) {
-        r.what = grid_what(grid);
-        r.bytes = std::move(grid.bytes);
-        r.ok = true;
-        return r;
-    }
-    const std::size_t colours = distinct_colours(rgba, width, height).size() / 3;
-    r.what = what;
-    r.error = image + " with " + count(colours, "colour", "colours")
-        + " is no palette image (a grid of one-colour squares)";
-    r.distinct_readable = true;
-    return r;
+    reading::image_pixels px;
+    px.width = width;
+    px.height = height;
+    px.rgba.assign(rgba, rgba + width * height * channels);
+    pixel_reader reader(what, use_of(from, rows_for::cells));
+    return *reader.result(palette_kind::palette_image, hand_over(px, reader));
 }
 
 std::optional<std::string> too_many_pixels(const std::string& what, std::uint64_t width, std::uint64_t height)
@@ -75,28 +248,73 @@ std::optional<std::string> too_many_pixels(const std::string& what, std::uint64_
 palette_read reading::read_palette_image(std::string_view file, pixel_colours from)
 {
     const std::string_view head = file.substr(0, head_size);
-    using decoder = image_pixels (*)(std::string_view file, const std::string& what);
-    decoder pixels = png_pixels;
     std::optional<found> f = png_kind(head, file.size());
+    row_decoder decode = png_rows;
+    if (!f) {
+        f = gif_kind(head, file.size());
+    }
     if (!f) {
         f = bmp_kind(head, file.size());
-        pixels = bmp_pixels;
+        decode = bmp_decoded;
     }
     if (!f) {
         // The whole file: the packets of a TGA without a footer end only at its end.
         f = tga_kind(file, file.size());
-        pixels = tga_pixels;
+        decode = tga_decoded;
     }
-    if (!f || f->kind != palette_kind::palette_image) {
+    std::string what = f ? f->what : std::string();
+    if (f && f->kind != palette_kind::palette_image) {
+        const indexed_decoder indexed = indexed_of(f->kind);
+        decode = indexed.decode;
+        what = indexed.what != nullptr ? indexed.what : "";
+    }
+    if (!f || decode == nullptr) {
         return refusal(palette_kind::palette_image,
-            "a palette image is a truecolour or grey PNG, a BMP of 16, 24 or 32 bits, or a truecolour or "
-            "greyscale TGA, and this file is none of them");
+            "a palette image is a PNG, a GIF, a BMP of 1 to 32 bits, or a truecolour or greyscale TGA, and "
+            "this file is none of them");
     }
-    const image_pixels px = pixels(file, f->what);
-    if (!px.error.empty()) {
-        return refusal(palette_kind::palette_image, f->what, px.error);
+    pixel_reader reader(what, use_of(from, rows_for::cells));
+    const decoding_end end = decode(file, what, reader);
+    palette_read r = *reader.result(palette_kind::palette_image, end);
+    r.kind = palette_kind::palette_image;
+    return r;
+}
+
+std::optional<palette_read> reading::read_drawn(std::string_view file, palette_kind kind, pixel_colours from)
+{
+    const indexed_decoder indexed = indexed_of(kind);
+    if (!indexed.decodes) {
+        return std::nullopt;
     }
-    return read_pixels(px.rgba.data(), px.width, px.height, f->what, from);
+    pixel_reader reader(indexed.what, use_of(from, rows_for::drawn));
+    const decoding_end end = indexed.decode(file, indexed.what, reader);
+    return reader.result(kind, end);
+}
+
+std::optional<std::uint64_t> reading::drawn_needed(
+    std::string_view start, palette_kind kind, pixel_colours from)
+{
+    const indexed_decoder indexed = indexed_of(kind);
+    if (!indexed.decodes) {
+        return std::uint64_t{0};
+    }
+    if (from == pixel_colours::distinct) {
+        return std::nullopt;
+    }
+    pixel_reader reader(indexed.what, rows_for::drawn);
+    const decoding_end end = indexed.decode(start, indexed.what, reader);
+    if (end.unread) {
+        return std::uint64_t{end.read};
+    }
+    if (end.ran_out) {
+        // Twice as much, so that a file is decoded from its start only a
+        // few times over before it tells.
+        return std::max<std::uint64_t>(start.size() + 1, 2 * std::uint64_t{start.size()});
+    }
+    if (end.error.empty()) {
+        return std::uint64_t{end.read};
+    }
+    return std::nullopt;
 }
 
 } // namespace palramp

@@ -1,7 +1,7 @@
-// A build without libpng, such as the page's, whose browser decodes PNGs:
-// the pixels of PNGs without a colour table are not read here.
+// A build without libpng: the pixels of PNGs are not read here.
 
 #include "reading.hpp"
+#include "rows.hpp"
 
 namespace palramp {
 
@@ -10,12 +10,14 @@ bool reads_png_pixels()
     return false;
 }
 
-reading::image_pixels reading::png_pixels(std::string_view file, const std::string& what)
+reading::decoding_end reading::png_rows(std::string_view file, const std::string& what, pixel_rows& to)
 {
     static_cast<void>(file);
-    image_pixels px;
-    px.error = "this build cannot read the pixels of " + what + ": it has no PNG decoder (libpng)";
-    return px;
+    static_cast<void>(to);
+    decoding_end end;
+    end.error = "this build cannot read the pixels of " + what + ": it has no PNG decoder (libpng)";
+    end.unread = true;
+    return end;
 }
 
 } // namespace palramp

@@ -270,6 +270,17 @@ std::uint64_t ico_needed(std::string_view start);
 // greyscale TGA, read from its pixels; any other file refused.
 palette_read read_palette_image(std::string_view file, pixel_colours from);
 
+// An indexed PNG, GIF or BMP of `kind` read from its pixels: its cells, when
+// it is a palette image, or its distinct colours; or a refusal when they
+// cannot be decoded; nothing when it is no palette image, or this build has
+// no decoder for it, and its table is its colours.
+std::optional<palette_read> read_drawn(std::string_view file, palette_kind kind, pixel_colours from);
+
+// How much of a file whose start is `start` read_drawn() needs: a number
+// past start.size() when it must see more to tell, nothing when it needs the
+// whole file. Its table may need more.
+std::optional<std::uint64_t> drawn_needed(std::string_view start, palette_kind kind, pixel_colours from);
+
 // An image's pixels, decoded as RGBA8, or why they could not be.
 struct image_pixels {
     std::size_t width = 0;
@@ -277,12 +288,6 @@ struct image_pixels {
     std::vector<unsigned char> rgba;
     std::string error;
 };
-
-// The pixels of a PNG of colour type 0, 2, 4 or 6 that png_kind() has told
-// as a palette image, called `what` ("a truecolour PNG"): samples of 16 bits
-// as their high byte, a tRNS colour as transparent, and no colour
-// management, whatever gAMA, sRGB or iCCP say. Only where reads_png_pixels().
-image_pixels png_pixels(std::string_view file, const std::string& what);
 
 // The pixels of a BMP of 16, 24 or 32 bits, uncompressed or in bit fields.
 image_pixels bmp_pixels(std::string_view file, const std::string& what);

@@ -35,6 +35,7 @@ struct decoding_end {
     bool stopped = false; // start() or take() stopped it before the last row
     bool ran_out = false; // the decoder asked for bytes past the end of the file it was given
     std::size_t read = 0; // how far into the file the decoder asked for bytes
+    bool unread = false;  // the decoder does not read this file's pixels, as for a compression it lacks
 };
 
 // The decoders: `what` is what messages call the file ("an indexed PNG").
@@ -54,6 +55,10 @@ decoding_end png_rows(std::string_view file, const std::string& what, pixel_rows
 // from the top, and the image's own size, not the logical screen's.
 decoding_end gif_rows(std::string_view file, const std::string& what, pixel_rows& to);
 bool reads_gif_pixels();
+
+// A BMP of 1, 2, 4 or 8 bits a pixel, uncompressed, through its colour
+// table, from the top whichever way its rows are stored.
+decoding_end bmp_indexed_rows(std::string_view file, const std::string& what, pixel_rows& to);
 
 } // namespace palramp::reading
 

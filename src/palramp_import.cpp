@@ -154,8 +154,8 @@ int help()
                     "      --fix-5-bit     turn 5-bit colours widened as k << 3 | k >> 2 or 255k/31\n"
                     "                      rounded into the bytes whose words keep every field\n"
                     "      --scale-6-bit   scale 6-bit colours (0 to 63) to 8 bits: k << 2 | k >> 4\n"
-                    "      --distinct      read a truecolour or grey image as its distinct colours,\n"
-                    "                      in order of first appearance, not as a palette image\n"
+                    "      --distinct      read an image as its distinct colours, in order of first\n"
+                    "                      appearance, not as a palette image or its table\n"
                     "  -v, --verbose       tell what FILE was read as, and how many colours it has\n"
                     "      --help          show this help and exit\n"
                     "      --version       show the version and exit\n"
@@ -487,11 +487,16 @@ bool read_all(std::FILE* f, std::vector<char>& content, std::size_t size = 0)
 // an indexed PNG's table is in its first few hundred bytes, before pixels
 // that may be megabytes. A file that turns out to need all of itself, or
 // that is no longer its size, is read to its end as any other file is.
-bool read_needed(
-    std::FILE* f, std::uint64_t size, std::optional<palramp::palette_kind> format, std::vector<char>& content)
+palramp::pixel_colours pixels_of(const command& c)
+{
+    return c.distinct ? palramp::pixel_colours::distinct : palramp::pixel_colours::cells;
+}
+
+bool read_needed(std::FILE* f, std::uint64_t size, std::optional<palramp::palette_kind> format,
+    palramp::pixel_colours from, std::vector<char>& content)
 {
     std::size_t have = 0;
-    std::uint64_t needed = palramp::bytes_needed({}, size, format);
+    std::uint64_t needed = palramp::bytes_needed({}, size, format, from);
     while (needed < size) {
         const std::uint64_t want = std::min(size, std::max<std::uint64_t>(needed, 2 * std::uint64_t{have}));
         if (want > content.max_size()) {
@@ -502,7 +507,7 @@ bool read_needed(
         if (have < content.size()) {
             break;
         }
-        needed = palramp::bytes_needed({content.data(), have}, size, format);
+        needed = palramp::bytes_needed({content.data(), have}, size, format, from);
         if (needed <= have) {
             content.resize(static_cast<std::size_t>(needed));
             content.shrink_to_fit();
@@ -524,8 +529,9 @@ bool read_input(const command& c, input& in)
         std::FILE* f = std::fopen(c.input.c_str(), "rb");
         if (f != nullptr) {
             in.id = id_of_open(f);
-            read = close_checked(
-                f, in.id ? read_needed(f, in.id->size, c.format, in.content) : read_all(f, in.content));
+            read = close_checked(f,
+                in.id ? read_needed(f, in.id->size, c.format, pixels_of(c), in.content)
+                      : read_all(f, in.content));
         }
     }
     if (!read) {
@@ -989,8 +995,7 @@ int import(int argc, char** argv)
     const std::string_view file(in.content.data(), in.content.size());
     palramp::palette_read palette = c.format == palramp::palette_kind::bgr555
         ? palramp::read_bgr555(file, c.offset.value_or(0), c.count)
-        : palramp::read_palette(
-            file, c.format, c.distinct ? palramp::pixel_colours::distinct : palramp::pixel_colours::cells);
+        : palramp::read_palette(file, c.format, pixels_of(c));
     if (!palette.ok) {
         return not_a_palette(c, palette);
     }

@@ -48,6 +48,22 @@ def png_chunk(kind, data):
 # A 1x1 indexed PNG of two colours; nothing past PLTE is read.
 INDEXED_PNG = (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 3, 0, 0, 0))
                + png_chunk(b"PLTE", b"\x80\x40\xff\x00\x00\x00") + png_chunk(b"IEND", b""))
+
+
+def indexed_png(rows, plte):
+    """An indexed PNG of these rows of indices into the PLTE bytes."""
+    raw = b"".join(b"\0" + bytes(row) for row in rows)
+    header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 3, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + png_chunk(b"PLTE", plte)
+            + png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
+
+
+# A strip of SUNSET's colours in cells of 4, its table sorted as optimisers
+# sort it; and a sprite of two of them, its table in another order.
+SUNSET_SORTED = sorted(SUNSET_BYTES[i:i + 3] for i in range(0, len(SUNSET_BYTES), 3))
+SORTED_STRIP = indexed_png([[SUNSET_SORTED.index(SUNSET_BYTES[i // 4 * 3:i // 4 * 3 + 3]) for i in range(12)]] * 4,
+                           b"".join(SUNSET_SORTED))
+INDEXED_SPRITE = indexed_png([[1, 1, 0], [1, 1, 0]], SUNSET_BYTES[:6])
 JPEG = bytes([0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10]) + b"JFIF\0" + bytes(40)
 # A palette TIFF of 2 bits: its ColorMap of 4 colours, each byte b as b * 257.
 TIFF = (b"II*\0" + struct.pack("<IH", 8, 3) + struct.pack("<HHII", 258, 3, 1, 2)
@@ -391,7 +407,15 @@ def cases(version, shell_writes_read_only):
            Case("--distinct: a picture's colours in order of first appearance", ["-v", "--distinct", "photo.png"],
                 {"photo.png": PICTURE_PNG}, out=PICTURE_BYTES,
                 err=[r"^palramp-import: photo\.png: read as the distinct colours of a truecolour PNG with alpha of "
-                     rf"4 x 4 pixels: {len(PICTURE_BYTES) // 3} colours, written to standard output\n$"])]
+                     rf"4 x 4 pixels: {len(PICTURE_BYTES) // 3} colours, written to standard output\n$"]),
+           Case("an indexed PNG strip, its table sorted: its cells in drawn order", ["strip.png"],
+                {"strip.png": SORTED_STRIP}, out=SUNSET_BYTES),
+           Case("--format=png: an indexed strip's table, in index order", ["--format=png", "strip.png"],
+                {"strip.png": SORTED_STRIP}, out=b"".join(SUNSET_SORTED)),
+           Case("an indexed sprite keeps its table", ["sprite.png"], {"sprite.png": INDEXED_SPRITE},
+                out=SUNSET_BYTES[:6]),
+           Case("--distinct: an indexed sprite's colours in the order they appear", ["--distinct", "sprite.png"],
+                {"sprite.png": INDEXED_SPRITE}, out=SUNSET_BYTES[3:6] + SUNSET_BYTES[:3])]
           if PNG_PIXELS else
           [Case("a truecolour PNG, without libpng", ["dusk.png"], {"dusk.png": DUSK_PNG},
                 err=[r"^palramp-import: dusk\.png: this build cannot read the pixels of a truecolour PNG: it has no "
@@ -399,9 +423,9 @@ def cases(version, shell_writes_read_only):
         Case("a 24-bit BMP of cells", ["dusk.bmp"], {"dusk.bmp": bmp24(cells(DUSK, 2, 4))}, out=DUSK_BYTES),
         Case("--distinct on a BMP", ["--distinct", "photo.bmp"], {"photo.bmp": bmp24(PICTURE)},
              out=b"".join(bytes(p[:3]) for p in dict.fromkeys(p[:3] for row in PICTURE for p in row))),
-        Case("--distinct leaves an indexed PNG's table as it is", ["--distinct", "title.png"],
-             {"title.png": INDEXED_PNG}, out=b"\x80\x40\xff\x00\x00\x00",
-             err=[r"^palramp-import: title\.png: warning: an indexed PNG's colours are its table, in index order; "
+        Case("--distinct with --format=png leaves its table as it is", ["--distinct", "--format=png", "sprite.png"],
+             {"sprite.png": INDEXED_SPRITE}, out=SUNSET_BYTES[:6],
+             err=[r"^palramp-import: sprite\.png: warning: an indexed PNG's colours are its table, in index order; "
                   r"--distinct changes nothing\n$"]),
         Case("--distinct leaves a palette TIFF's table as it is", ["--distinct", "sunset.tif"], {"sunset.tif": TIFF},
              out=SUNSET_BYTES + bytes(3),
@@ -413,9 +437,9 @@ def cases(version, shell_writes_read_only):
         Case("--distinct leaves raw bytes as they are", ["--distinct", "-fraw", "sunset.raw"], {"sunset.raw": RAW},
              out=RAW, err=[r"^palramp-import: sunset\.raw: warning: raw bytes are no image: --distinct changes nothing\n$"]),
         Case("--format=palette-image on text", ["--format=palette-image", "sunset.gpl"], {"sunset.gpl": SUNSET},
-             err=[r"^palramp-import: sunset\.gpl: a palette image is a truecolour or grey PNG, a BMP of 16, 24 or "
-                  r"32 bits, or a truecolour or greyscale TGA, and this file is none of them \(by its content it is "
-                  r"a GIMP palette\)\n$"], status=1),
+             err=[r"^palramp-import: sunset\.gpl: a palette image is a PNG, a GIF, a BMP of 1 to 32 bits, or a "
+                  r"truecolour or greyscale TGA, and this file is none of them \(by its content it is a GIMP "
+                  r"palette\)\n$"], status=1),
         Case("a missing file", ["nope.gpl"], err=[r"^palramp-import: nope\.gpl: .+\n$"], status=1),
         Case("a directory", ["adir"], dirs=["adir"], err=[r"^palramp-import: adir: .+\n$"], status=1),
         # The command line.

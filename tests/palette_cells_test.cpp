@@ -120,6 +120,10 @@ TEST(Cells, FindsTheGridOfAPaletteImage)
         {"a grid padded with transparent cells at its end", grid(4, 4, 8, padded), 8, 13, 3, padded},
         {"semi-transparent cells are colours", grid(3, 1, 4, faint), 4, 3, 0, faint},
         {"3 of 4 cells differ", grid(2, 2, 4, three), 4, 4, 0, three},
+        // Rows of cells of 4, then of 2: the first rows are read at the side found after them.
+        {"a side that shrinks after the first rows",
+            grid(4, 2, 2, {four[0], four[0], four[1], four[1], four[2], four[3], many[9], many[10]}), 2, 8, 0,
+            {four[0], four[0], four[1], four[1], four[2], four[3], many[9], many[10]}},
         // No palette images.
         {"half of the cells alike: a picture scaled up", grid(2, 2, 4, half), 0, 0, 0, {}},
         {"a picture of two colours scaled up", grid(8, 8, 4, checker), 0, 0, 0, {}},
@@ -129,6 +133,8 @@ TEST(Cells, FindsTheGridOfAPaletteImage)
             0, {}},
         {"one pixel off in a cell", with_pixel(grid(4, 2, 8, rainbow(8)), 9, 3, four[3]), 0, 0, 0, {}},
         {"cells of one pixel in a square image", grid(4, 4, 1, rainbow(16)), 0, 0, 0, {}},
+        {"columns 2 pixels wide on sides of no common divisor (3 x 2)",
+            grid(3, 2, 1, {four[0], four[0], four[1], four[0], four[0], four[1]}), 0, 0, 0, {}},
         {"a sprite: transparent cells among the colours", grid(3, 1, 2, {four[0], clear, four[1]}), 0, 0, 0,
             {}},
         {"a cell of two opacities", with_pixel(grid(2, 1, 2, {0x102030FFU, 0x405060FFU}), 1, 1, 0x10203080U),

@@ -4,6 +4,8 @@
 // What the palette reader's tests share: files handed over in buffers of
 // exactly their size, and the numbers that fixtures are written with.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -108,6 +110,28 @@ inline const std::string png_signature = "\x89PNG\r\n\x1A\n";
 inline std::string chunk(const std::string& type, const std::string& data)
 {
     return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(crc32(type + data));
+}
+
+// A zlib stream of stored blocks, which needs no compressor.
+inline std::string stored(const std::string& data)
+{
+    constexpr std::size_t most = 65535;
+    std::string z = "\x78\x01";
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min(most, data.size() - at);
+        z += static_cast<char>(at + n == data.size() ? 1 : 0);
+        z += le16(static_cast<unsigned>(n)) + le16(static_cast<unsigned>(~n & 0xFFFFU));
+        z += data.substr(at, n);
+        at += n;
+    } while (at < data.size());
+    std::uint32_t a = 1;
+    std::uint32_t b = 0;
+    for (const char c : data) {
+        a = (a + static_cast<unsigned char>(c)) % 65521U;
+        b = (b + a) % 65521U;
+    }
+    return z + be32(b << 16U | a);
 }
 
 // The packed byte of a GIF's colour table of `colours` (a power of two).

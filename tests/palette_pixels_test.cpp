@@ -30,28 +30,6 @@ using bytes = std::vector<unsigned char>;
 using colours = std::vector<std::uint32_t>; // 0xRRGGBBAA
 using namespace std::string_literals;
 
-// A zlib stream of stored blocks.
-std::string stored(const std::string& data)
-{
-    constexpr std::size_t most = 65535;
-    std::string z = "\x78\x01";
-    std::size_t at = 0;
-    do {
-        const std::size_t n = std::min(most, data.size() - at);
-        z += static_cast<char>(at + n == data.size() ? 1 : 0);
-        z += le16(static_cast<unsigned>(n)) + le16(static_cast<unsigned>(~n & 0xFFFFU));
-        z += data.substr(at, n);
-        at += n;
-    } while (at < data.size());
-    std::uint32_t a = 1;
-    std::uint32_t b = 0;
-    for (const char c : data) {
-        a = (a + static_cast<unsigned char>(c)) % 65521U;
-        b = (b + a) % 65521U;
-    }
-    return z + be32(b << 16U | a);
-}
-
 unsigned channel(std::uint32_t colour, unsigned c)
 {
     return colour >> (24U - 8U * c) & 0xFFU;
@@ -539,8 +517,8 @@ TEST(PalettePixels, ForcedAsAPaletteImage)
         = palramp::read_palette("GIMP Palette\n1 2 3\n", palette_kind::palette_image);
     EXPECT_FALSE(text.ok);
     EXPECT_EQ(text.error,
-        "a palette image is a truecolour or grey PNG, a BMP of 16, 24 or 32 bits, or a truecolour or "
-        "greyscale TGA, and this file is none of them (by its content it is a GIMP palette)");
+        "a palette image is a PNG, a GIF, a BMP of 1 to 32 bits, or a truecolour or greyscale TGA, and "
+        "this file is none of them (by its content it is a GIMP palette)");
     const palramp::palette_read as_bmp = palramp::read_palette(file, palette_kind::bmp);
     EXPECT_FALSE(as_bmp.ok);
     EXPECT_EQ(as_bmp.error,

@@ -621,7 +621,9 @@ TEST(Palette, ReadsTheColoursOfEachBinaryKind)
             as_bytes(repeated("\x10\x20\x30", 16))},
         {"4-bit BMP, OS/2 header of 16 bytes", bmp_file(4, 0, "\x30\x20\x10\0\x60\x50\x40\0"s, 16),
             palette_kind::bmp, "a 4-bit BMP", dusk_colours},
-        {"indexed PNG of 1 bit, 2 colours", png(ihdr(3, 1) + chunk("PLTE", dusk) + chunk("IEND", "")),
+        {"indexed PNG of 1 bit, 2 colours",
+            png(ihdr(3, 1) + chunk("PLTE", dusk) + chunk("IDAT", "\x78\x9C\x63\x60\x00\x00\x00\x02\x00\x01")
+                + chunk("IEND", "")),
             palette_kind::png, "an indexed PNG", dusk_colours},
         {"8-bit BMP", bmp_file(8, 2, "\x30\x20\x10\0\x60\x50\x40\0"s), palette_kind::bmp, "an 8-bit BMP",
             dusk_colours},

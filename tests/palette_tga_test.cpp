@@ -379,8 +379,8 @@ TEST(PaletteTga, RefusedByName)
             "a truecolour TGA holds no colour table: its colours are in its pixels, read as a palette image"},
         {"a colour-mapped TGA as a palette image", tga(p, {1, 8, 0, "", 6}), palette_kind::palette_image,
             palette_kind::palette_image, "a palette image",
-            "a palette image is a truecolour or grey PNG, a BMP of 16, 24 or 32 bits, or a truecolour or "
-            "greyscale TGA, and this file is none of them"},
+            "a palette image is a PNG, a GIF, a BMP of 1 to 32 bits, or a truecolour or greyscale TGA, and "
+            "this file is none of them"},
     };
     for (const auto& c : cases) {
         const palramp::palette_read r = read(c.file, c.forced);

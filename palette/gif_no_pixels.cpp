@@ -1,0 +1,23 @@
+// A build without giflib: the pixels of GIFs are not read here.
+
+#include "reading.hpp"
+#include "rows.hpp"
+
+namespace palramp::reading {
+
+bool reads_gif_pixels()
+{
+    return false;
+}
+
+decoding_end gif_rows(std::string_view file, const std::string& what, pixel_rows& to)
+{
+    static_cast<void>(file);
+    static_cast<void>(to);
+    decoding_end end;
+    end.error = "this build cannot read the pixels of " + what + ": it has no GIF decoder (giflib)";
+    end.unread = true;
+    return end;
+}
+
+} // namespace palramp::reading
