@@ -210,11 +210,12 @@ void check_cells(const std::uint8_t* data, std::size_t size)
     const std::size_t height = (size - 1) / 4 / width;
     const unsigned char* rgba = data + 1;
     const palramp::cell_grid g = palramp::find_cells(rgba, width, height);
-    if (g.found()) {
+    if (found(g)) {
         const std::size_t side = g.cell;
         check(
             side >= 1 && width % side == 0 && height % side == 0 && (side > 1 || width == 1 || height == 1));
-        check(g.cells() + g.empty == width / side * (height / side) && g.bytes.size() == 3 * g.cells());
+        check(colour_cells(g) + g.empty == width / side * (height / side)
+            && g.bytes.size() == 3 * colour_cells(g));
         check(tiles(rgba, width, height, side));
         for (std::size_t larger = 2 * side; larger <= std::min(width, height); larger += side) {
             check(width % larger != 0 || height % larger != 0 || !tiles(rgba, width, height, larger));
@@ -228,8 +229,8 @@ void check_cells(const std::uint8_t* data, std::size_t size)
     }
     std::sort(seen.begin(), seen.end());
     check(std::adjacent_find(seen.begin(), seen.end()) == seen.end() && seen.size() <= width * height);
-    if (g.found()) {
-        check(seen.size() * 2 > g.cells());
+    if (found(g)) {
+        check(seen.size() * 2 > colour_cells(g));
     }
 }
 

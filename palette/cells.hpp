@@ -19,12 +19,19 @@ struct cell_grid {
     std::size_t cell = 0;             // the side of a cell, in pixels
     std::size_t empty = 0;            // the fully transparent cells that pad the grid after them
     std::vector<unsigned char> bytes; // red, green and blue of each cell that is a colour, in reading order
-
-    // Whether the image is a palette image, which has a colour.
-    bool found() const { return !bytes.empty(); }
-    // The cells that are colours.
-    std::size_t cells() const { return bytes.size() / 3; }
 };
+
+// Whether the image is a palette image, which has a colour.
+inline bool found(const cell_grid& grid)
+{
+    return !grid.bytes.empty();
+}
+
+// The cells that are colours.
+inline std::size_t colour_cells(const cell_grid& grid)
+{
+    return grid.bytes.size() / 3;
+}
 
 // The palette image of rows handed over one at a time from the top, if it
 // is one. The cell side is the largest that divides both sides and makes

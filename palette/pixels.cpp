@@ -36,7 +36,7 @@ std::string size_of(std::size_t width, std::size_t height)
 
 std::string grid_what(const cell_grid& grid)
 {
-    std::string what = "a palette image: " + count(grid.cells(), "cell", "cells") + " of "
+    std::string what = "a palette image: " + count(colour_cells(grid), "cell", "cells") + " of "
         + (grid.cell == 1 ? std::string("1 pixel") : size_of(grid.cell, grid.cell));
     if (grid.empty != 0) {
         what += ", then " + count(grid.empty, "transparent one", "transparent ones");
@@ -129,10 +129,10 @@ public:
         }
         cell_grid grid = gridded_ && rows_ == height_ ? grid_->grid() : cell_grid{};
         // One cell shows no order, and an indexed image's table says more.
-        if (use_ == rows_for::drawn && grid.cells() + grid.empty < 2) {
+        if (use_ == rows_for::drawn && colour_cells(grid) + grid.empty < 2) {
             return std::nullopt;
         }
-        if (grid.found()) {
+        if (found(grid)) {
             r.what = grid_what(grid);
             r.bytes = std::move(grid.bytes);
             r.ok = true;

@@ -146,12 +146,12 @@ TEST(Cells, FindsTheGridOfAPaletteImage)
         const palramp::cell_grid g = palramp::find_cells(c.im.rgba.data(), c.im.width, c.im.height);
         // A grid of one cell alike: a palette of its one colour.
         const bool expected = c.cell != 0;
-        EXPECT_EQ(g.found(), expected) << c.what;
+        EXPECT_EQ(found(g), expected) << c.what;
         if (!expected) {
             continue;
         }
         EXPECT_EQ(g.cell, c.cell) << c.what;
-        EXPECT_EQ(g.cells(), c.cells) << c.what;
+        EXPECT_EQ(colour_cells(g), c.cells) << c.what;
         EXPECT_EQ(g.empty, c.empty) << c.what;
         EXPECT_EQ(g.bytes, rgb_of(c.colours)) << c.what;
     }
@@ -163,7 +163,7 @@ TEST(Cells, TransparentPixelsAreAlikeWhateverTheirColour)
     im.set(10, 1, 0xFFFFFF00U);
     im.set(9, 3, 0x00000000U);
     const palramp::cell_grid g = palramp::find_cells(im.rgba.data(), im.width, im.height);
-    EXPECT_TRUE(g.found());
+    EXPECT_TRUE(found(g));
     EXPECT_EQ(g.cell, 4U);
     EXPECT_EQ(g.empty, 1U);
     EXPECT_EQ(palramp::distinct_colours(im.rgba.data(), im.width, im.height), rgb_of(rainbow(2)));
