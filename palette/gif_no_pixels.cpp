@@ -3,12 +3,14 @@
 #include "reading.hpp"
 #include "rows.hpp"
 
-namespace palramp::reading {
+namespace palramp {
 
 bool reads_gif_pixels()
 {
     return false;
 }
+
+namespace reading {
 
 decoding_end gif_rows(std::string_view file, const std::string& what, pixel_rows& to)
 {
@@ -20,4 +22,5 @@ decoding_end gif_rows(std::string_view file, const std::string& what, pixel_rows
     return end;
 }
 
-} // namespace palramp::reading
+} // namespace reading
+} // namespace palramp

@@ -210,6 +210,10 @@ palette_read read_bgr555(
 // read_pixels().
 bool reads_png_pixels();
 
+// Whether read_palette() decodes the pixels of GIFs (with giflib). Where it
+// does not, a GIF is its table, and refused as a palette image.
+bool reads_gif_pixels();
+
 // The colours of width x height pixels of RGBA8, row after row from the top,
 // decoded from an image that read_palette() calls `what` ("a truecolour
 // PNG"), read as palette_kind::palette_image.

@@ -210,7 +210,7 @@ indexed_decoder indexed_of(palette_kind kind)
     case palette_kind::png:
         return {reading::png_rows, "an indexed PNG", reads_png_pixels()};
     case palette_kind::gif:
-        return {reading::gif_rows, "a GIF", reading::reads_gif_pixels()};
+        return {reading::gif_rows, "a GIF", reads_gif_pixels()};
     case palette_kind::bmp:
         return {reading::bmp_indexed_rows, "an indexed BMP", true};
     default:

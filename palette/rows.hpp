@@ -54,7 +54,6 @@ decoding_end png_rows(std::string_view file, const std::string& what, pixel_rows
 // extension before it as alpha 0, an interlaced image's rows in their order
 // from the top, and the image's own size, not the logical screen's.
 decoding_end gif_rows(std::string_view file, const std::string& what, pixel_rows& to);
-bool reads_gif_pixels();
 
 // A BMP of 1, 2, 4 or 8 bits a pixel, uncompressed, through its colour
 // table, from the top whichever way its rows are stored.

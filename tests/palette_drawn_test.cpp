@@ -112,6 +112,71 @@ std::string indexed_bmp(const picture& p, const colours& table, unsigned depth, 
         + info + entries + pixels;
 }
 
+// GIF's LZW codes for indices, each pixel a code of its own: a clear code
+// before the table would grow a code wider, so that no compressor is needed.
+std::string lzw_literals(const std::vector<std::size_t>& indices, unsigned min_size)
+{
+    const unsigned clear = 1U << min_size;
+    const unsigned width = min_size + 1;
+    const std::size_t run = clear - 2;
+    std::string bytes;
+    std::uint32_t acc = 0;
+    unsigned bits = 0;
+    const auto put = [&](unsigned code) {
+        acc |= code << bits;
+        bits += width;
+        for (; bits >= 8; bits -= 8, acc >>= 8U) {
+            bytes += static_cast<char>(acc & 0xFFU);
+        }
+    };
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        if (i % run == 0) {
+            put(clear);
+        }
+        put(static_cast<unsigned>(indices[i]));
+    }
+    put(clear + 1);
+    if (bits != 0) {
+        bytes += static_cast<char>(acc & 0xFFU);
+    }
+    std::string blocks(1, static_cast<char>(min_size));
+    for (std::size_t at = 0; at < bytes.size(); at += 255) {
+        const std::string block = bytes.substr(at, 255);
+        blocks += static_cast<char>(block.size()) + block;
+    }
+    return blocks + '\0';
+}
+
+// A GIF of the picture through this global table (a power of two entries),
+// its transparent entry, if any, given by a graphic control extension.
+std::string indexed_gif(const picture& p, const colours& table)
+{
+    std::string entries;
+    std::optional<std::size_t> transparent;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const std::uint32_t c = table[i];
+        entries += std::string{
+            static_cast<char>(c >> 24U), static_cast<char>(c >> 16U), static_cast<char>(c >> 8U)};
+        if ((c & 0xFFU) == 0) {
+            transparent = i;
+        }
+    }
+    std::vector<std::size_t> indices;
+    for (const std::uint32_t c : p.pixels) {
+        indices.push_back(index_of(table, c));
+    }
+    unsigned min_size = 2;
+    while ((std::size_t{1} << min_size) < table.size()) {
+        ++min_size;
+    }
+    const std::string size = le16(static_cast<unsigned>(p.width)) + le16(static_cast<unsigned>(p.height));
+    const std::string control = transparent
+        ? std::string("\x21\xF9\x04\x01\0\0", 6) + static_cast<char>(*transparent) + '\0'
+        : std::string();
+    return "GIF89a" + size + gif_packed(table.size()) + '\0' + '\0' + entries + control + '\x2C' + le16(0)
+        + le16(0) + size + '\0' + lzw_literals(indices, min_size) + ';';
+}
+
 std::vector<unsigned char> rgb(const colours& of)
 {
     std::vector<unsigned char> b;
@@ -127,6 +192,15 @@ std::vector<unsigned char> rgb(const colours& of)
 picture sprite()
 {
     return picture{3, 2, {green, green, red, green, green, red}};
+}
+
+// Whether this build decodes the file's pixels: libpng for a PNG, giflib
+// for a GIF.
+bool decodes(const std::string& file)
+{
+    return file.substr(1, 3) == "PNG" ? palramp::reads_png_pixels()
+        : file.substr(0, 3) == "GIF"  ? palramp::reads_gif_pixels()
+                                      : true;
 }
 
 struct drawn_case {
@@ -167,6 +241,18 @@ TEST(PaletteDrawn, AnIndexedPaletteImageGivesItsCellsInTheOrderTheyAreDrawn)
         {"a 4-bit BMP strip, stored from the top", indexed_bmp(cells(4, 1, 3, four), sorted, 4, true),
             std::nullopt, pixel_colours::cells, palette_kind::palette_image,
             "a palette image: 4 cells of 3 x 3 pixels", four},
+        {"a GIF strip whose table is sorted", indexed_gif(strip, sorted), std::nullopt, pixel_colours::cells,
+            palette_kind::palette_image, "a palette image: 4 cells of 8 x 8 pixels", four},
+        {"a GIF's transparent entry first, its cells padding the grid",
+            indexed_gif(cells(3, 2, 4, four),
+                {clear, slate, blue, green, red, 0x000000FFU, 0x000000FFU, 0x000000FFU}),
+            std::nullopt, pixel_colours::cells, palette_kind::palette_image,
+            "a palette image: 4 cells of 4 x 4 pixels, then 2 transparent ones", four},
+        {"a GIF strip read as a GIF", indexed_gif(strip, sorted), palette_kind::gif, pixel_colours::cells,
+            palette_kind::gif, "a GIF's global colour table", sorted},
+        {"the distinct colours of a GIF sprite", indexed_gif(sprite(), {red, blue, green, slate}),
+            std::nullopt, pixel_colours::distinct, palette_kind::palette_image,
+            "the distinct colours of a GIF of 3 x 2 pixels", {green, red}},
         // As their own kind, their tables.
         {"a strip read as a PNG", indexed_png(strip, sorted), palette_kind::png, pixel_colours::cells,
             palette_kind::png, "an indexed PNG", sorted},
@@ -188,6 +274,9 @@ TEST(PaletteDrawn, AnIndexedPaletteImageGivesItsCellsInTheOrderTheyAreDrawn)
             "the distinct colours of an indexed BMP of 3 x 2 pixels", {green, red}},
     };
     for (const auto& c : cases) {
+        if (!decodes(c.file)) {
+            continue;
+        }
         const palramp::palette_read r = palramp::read_palette(exact_copy(c.file), c.forced, c.from);
         EXPECT_TRUE(r.ok) << c.what << ": " << r.error;
         EXPECT_EQ(r.kind, c.kind) << c.what;
@@ -216,7 +305,7 @@ TEST(PaletteDrawn, RefusalsOfAnIndexedImagesPixels)
             palette_kind::palette_image, "an indexed BMP of 3 x 2 pixels with 2 colours is no palette image"},
     };
     for (const auto& c : cases) {
-        if (!palramp::reads_png_pixels() && c.file.substr(1, 3) == "PNG") {
+        if (!decodes(c.file)) {
             continue;
         }
         const palramp::palette_read r = palramp::read_palette(exact_copy(c.file), c.forced);
@@ -250,8 +339,10 @@ TEST(PaletteDrawn, ASpriteSheetIsReadOnlyToTheRowsThatShowItToBeNoGrid)
         }
     }
     const colours table = {red, green, blue};
-    for (const std::string& file : {indexed_png(sheet, table), indexed_bmp(sheet, table, 8, true)}) {
-        if (!palramp::reads_png_pixels() && file.substr(1, 3) == "PNG") {
+    const colours four = {red, green, blue, slate};
+    for (const std::string& file :
+        {indexed_png(sheet, table), indexed_bmp(sheet, table, 8, true), indexed_gif(sheet, four)}) {
+        if (!decodes(file)) {
             continue;
         }
         const std::uint64_t n = needed_from_head(file);
@@ -260,7 +351,7 @@ TEST(PaletteDrawn, ASpriteSheetIsReadOnlyToTheRowsThatShowItToBeNoGrid)
         const palramp::palette_read whole = read(file);
         EXPECT_TRUE(whole.ok) << whole.error;
         EXPECT_EQ(part.bytes, whole.bytes);
-        EXPECT_EQ(whole.bytes, rgb(table));
+        EXPECT_EQ(whole.bytes, rgb(file.substr(0, 3) == "GIF" ? four : table));
         // Its distinct colours need every pixel.
         EXPECT_EQ(needed_from_head(file, pixel_colours::distinct), file.size());
     }
