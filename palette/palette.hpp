@@ -206,8 +206,7 @@ palette_read read_bgr555(
 
 // Whether read_palette() decodes the pixels of PNGs without a colour table
 // (with libpng). Where it does not, it refuses them as palette images, and a
-// caller with a decoder of its own, such as the page, hands their pixels to
-// read_pixels().
+// caller with a decoder of its own hands their pixels to read_pixels().
 bool reads_png_pixels();
 
 // The colours of width x height pixels of RGBA8, row after row from the top,

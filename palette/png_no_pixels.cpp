@@ -1,5 +1,5 @@
-// A build without libpng, such as the page's, whose browser decodes PNGs:
-// the pixels of PNGs without a colour table are not read here.
+// A build without libpng: the pixels of PNGs without a colour table are not
+// read here.
 
 #include "reading.hpp"
 

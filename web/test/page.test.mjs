@@ -829,7 +829,7 @@ test('swatch and sprite files, UTF-16 text and files of other kinds are read or 
   await assertShows('gaps.aseprite', Buffer.concat([colourBytes, Buffer.alloc(6)]));
 });
 
-test('palette images, decoded by the browser, read as palramp-import reads them with libpng', async () => {
+test('palette images, decoded by the same libpng as palramp-import\'s, read as it reads them', async () => {
   const dusk = [[255, 94, 0, 255], [12, 34, 200, 255], [0, 0, 0, 255], [128, 255, 64, 255], [9, 9, 9, 255],
     [250, 251, 252, 255]];
   const clearEnd = [...dusk.slice(0, 5), [0, 0, 0, 0]];
@@ -894,9 +894,9 @@ test('palette images, decoded by the browser, read as palramp-import reads them 
   const emptyPath = await choose('empty.png', Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'),
     pngChunk('IHDR', header), pngChunk('IDAT', deflateSync(Buffer.alloc(1))), pngChunk('IEND', Buffer.alloc(0))]));
   const empty = spawnSync(env('PALRAMP_IMPORT'), ['-o', join(work, 'no.raw'), emptyPath], { encoding: 'utf8' });
-  assert.ok(empty.status === 1 && /the file is damaged\n$/.test(empty.stderr), empty.stderr);
-  assert.equal(await message(), 'empty.png: read as a truecolour PNG, but the browser cannot decode a truecolour PNG: ' +
-    'the file is damaged. Nothing was converted, unless the file is read as raw bytes.');
+  const damaged = empty.stderr.match(/^palramp-import: [^:]*: (.*; the file is damaged)\n$/);
+  assert.ok(empty.status === 1 && damaged, empty.stderr);
+  assert.equal(await message(), `empty.png: ${damaged[1]}. Nothing was converted, unless the file is read as raw bytes.`);
   // An indexed PNG's table stays its table, in index order.
   await choose('indexed.png', png(3, Buffer.from([9, 9, 9, ...colourBytes, 9, 9, 9])));
   await assertShows('indexed PNG with distinct colours ticked', Buffer.from([9, 9, 9, ...colourBytes, 9, 9, 9]));
