@@ -538,7 +538,7 @@ test('a text palette that does not parse names the line and what is wrong, and c
   for (const [name, content, says] of cases) {
     await choose(name, Buffer.from(content));
     const m = await message();
-    assert.equal(m, `${name}: ${says}. Nothing was converted: correct that line, or read the file as raw bytes.`);
+    assert.equal(m, `${name}: ${says}. Nothing was converted: correct that line.`);
     assert.match(m, /Nothing was converted/);
     assert.equal(await page.$eval('#message', (e) => e.className), 'error');
     assert.equal(await text('#count'), '0');
@@ -568,7 +568,7 @@ test('text that fits no layout and an image without a palette are named, and con
     // The name says nothing; the content does.
     ['palette.raw', pixelPng(picture, { type: 2 }), 'a truecolour PNG', 'a truecolour PNG of 4 x 4 pixels with 3 ' +
       'colours is no palette image (a grid of one-colour squares). Nothing was converted: read its distinct colours ' +
-      'instead, or the file as raw bytes.'],
+      'instead.'],
     ['photo.jpg', jpeg, 'a JPEG image', 'a JPEG image holds no palette'],
     ['photo.bmp', pixelBmp(picture), 'a truecolour BMP', 'a truecolour BMP of 4 x 4 pixels with 3 colours is no ' +
       'palette image'],
@@ -717,6 +717,8 @@ test('the page against the command on each new case: words read back, 5-bit leve
       // Where palramp-import says how to choose, the page says what it offers instead.
       assert.ok(m.startsWith(`${name}: `) && m.includes(tool.error.split(';')[0]), `${what}: ${m}`);
       assert.match(m, /Nothing was converted/, what);
+      // Raw bytes are offered where the command advises --format=raw, and only there.
+      assert.equal(/raw bytes/.test(m.slice(m.indexOf('Nothing was converted'))), tool.rawReadable, `${what}: ${m}`);
       assert.equal(await page.$eval('#message', (e) => e.className), 'error', what);
       assert.equal(await text('#count'), '0', what);
       assert.equal(await enabled('raw'), false, what);
@@ -868,8 +870,7 @@ test('palette images, decoded by the same libpng as palramp-import\'s, read as i
   assert.equal(refused.status, 1);
   const said = refused.stderr.match(/^palramp-import: [^:]*: (.*); --distinct takes its distinct colours\n$/);
   assert.ok(said, refused.stderr);
-  assert.equal(await message(), `picture.png: ${said[1]}. Nothing was converted: read its distinct colours instead, ` +
-    'or the file as raw bytes.');
+  assert.equal(await message(), `picture.png: ${said[1]}. Nothing was converted: read its distinct colours instead.`);
   const before = await done();
   await page.check('#distinct');
   await waitDone(before);
@@ -888,7 +889,7 @@ test('palette images, decoded by the same libpng as palramp-import\'s, read as i
   const large = tooLarge.stderr.match(/^palramp-import: [^:]*: (.*)\n$/);
   assert.ok(tooLarge.status === 1 && large, tooLarge.stderr);
   assert.match(large[1], /^a truecolour PNG of 6000 x 6000 pixels is too large to read/);
-  assert.equal(await message(), `huge.png: ${large[1]}. Nothing was converted, unless the file is read as raw bytes.`);
+  assert.equal(await message(), `huge.png: ${large[1]}. Nothing was converted.`);
   // No pixels at all (a width of 0): damage to both, not a size.
   header.writeUInt32BE(0, 0);
   const emptyPath = await choose('empty.png', Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'),
@@ -896,7 +897,7 @@ test('palette images, decoded by the same libpng as palramp-import\'s, read as i
   const empty = spawnSync(env('PALRAMP_IMPORT'), ['-o', join(work, 'no.raw'), emptyPath], { encoding: 'utf8' });
   const damaged = empty.stderr.match(/^palramp-import: [^:]*: (.*; the file is damaged)\n$/);
   assert.ok(empty.status === 1 && damaged, empty.stderr);
-  assert.equal(await message(), `empty.png: ${damaged[1]}. Nothing was converted, unless the file is read as raw bytes.`);
+  assert.equal(await message(), `empty.png: ${damaged[1]}. Nothing was converted.`);
   // An indexed PNG's table stays its table, in index order.
   await choose('indexed.png', png(3, Buffer.from([9, 9, 9, ...colourBytes, 9, 9, 9])));
   await assertShows('indexed PNG with distinct colours ticked', Buffer.from([9, 9, 9, ...colourBytes, 9, 9, 9]));
@@ -938,6 +939,11 @@ test('the page against the command: files that are no palette, and a TGA without
     ['odd.txt', Buffer.concat([utf16le('Dusk\n255 0 0\n'), Buffer.from('x')]),
       { says: /^the UTF-16 text is damaged at byte 28: /, raw: true }],
     ['UTC', tzif(), { says: /^a time zone file \(TZif\) holds no palette that palramp reads/, raw: false }],
+    // Whole numbers of colours too, known by their signatures.
+    ['palettes.zip', Buffer.concat([Buffer.from('PK\x03\x04', 'latin1'), Buffer.alloc(26, 1)]),
+      { says: /^a zip archive holds no palette that palramp reads$/, raw: false }],
+    ['photo.jpeg', Buffer.concat([Buffer.from('ffd8ffe000104a46494600', 'hex'), Buffer.alloc(22, 7)]),
+      { says: /^a JPEG image holds no palette: save it as an indexed \(8-bit\) PNG, or export its palette$/, raw: false }],
     ['gimp.tga', pixelTga(cells(sunset, 3, 4)), { colours: sunset.map((c) => c.slice(0, 3)).flat() }],
   ];
   for (const [name, file, { says, raw, colours: want }] of cases) {
@@ -954,12 +960,13 @@ test('the page against the command: files that are no palette, and a TGA without
     assert.equal(tool.what, undefined, `palramp-import refuses ${name}`);
     assert.match(tool.error, says, name);
     assert.equal(tool.rawReadable, raw, `${name}: whether palramp-import advises --format=raw`);
-    // The box stands for the command's advice; a file of a known kind keeps the plain offer of raw bytes.
+    // The box stands for the command's advice, which a file of a known kind is not given.
     const line = tool.line ? `line ${group(tool.line)} of this text: ` : '';
     const box = 'tick "Read the file as raw bytes instead" to take its bytes as colours anyway' +
       (file.length % 3 ? ', the last colour completed with zero fields' : '');
-    assert.equal(m, `${name}: ${line}${tool.error}. Nothing was converted` + (!raw ? ', unless the file is read as raw ' +
-      'bytes.' : `: ${tool.line ? 'correct that line, or ' : ''}${box}.`));
+    assert.equal(m, `${name}: ${line}${tool.error}. Nothing was converted` +
+      (!raw ? '.' : `: ${tool.line ? 'correct that line, or ' : ''}${box}.`));
+    assert.equal(await page.isDisabled('#as-raw'), false, `${name}: raw bytes can still be chosen`);
     assert.equal(await page.$eval('#message', (e) => e.className), 'error', name);
     assert.equal(await text('#count'), '0', name);
 
