@@ -831,6 +831,31 @@ test('swatch and sprite files, UTF-16 text and files of other kinds are read or 
   await assertShows('gaps.aseprite', Buffer.concat([colourBytes, Buffer.alloc(6)]));
 });
 
+// This PNG with the Adler-32 of its IDAT's zlib stream spoiled (the chunk's
+// CRC made right again), or with its IDAT's CRC spoiled.
+function spoiled(file, what) {
+  const at = file.indexOf('IDAT') - 4;
+  const end = at + 12 + file.readUInt32BE(at);
+  const idat = Buffer.from(file.subarray(at, end));
+  if (what === 'adler') {
+    idat[idat.length - 5] ^= 1;
+    return Buffer.concat([file.subarray(0, at), pngChunk('IDAT', idat.subarray(8, -4)), file.subarray(end)]);
+  }
+  idat[idat.length - 1] ^= 1;
+  return Buffer.concat([file.subarray(0, at), idat, file.subarray(end)]);
+}
+
+// A truecolour PNG of width x height pixels whose IDAT holds these bytes, or
+// too few of them.
+function pngOfSize(width, height, idat) {
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  return Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), pngChunk('IHDR', header),
+    pngChunk('IDAT', deflateSync(idat)), pngChunk('IEND', Buffer.alloc(0))]);
+}
+
 test('palette images, decoded by the same libpng as palramp-import\'s, read as it reads them', async () => {
   const dusk = [[255, 94, 0, 255], [12, 34, 200, 255], [0, 0, 0, 255], [128, 255, 64, 255], [9, 9, 9, 255],
     [250, 251, 252, 255]];
@@ -854,6 +879,11 @@ test('palette images, decoded by the same libpng as palramp-import\'s, read as i
       { type: 4, depth: 16, interlaced: true }), 3],
     ['rgba-interlaced.png', pixelPng(cells(clearEnd, 2, 3), { interlaced: true }), 5],
     ['cells.bmp', pixelBmp(cells(dusk, 3, 2)), 6],
+    // Sides that browsers' decoders and textures do not take, and colours
+    // that a canvas premultiplied by alpha would round.
+    ['strip.png', pixelPng([Array.from({ length: 70000 }, (_, x) => [x & 255, x >> 8, 99, 255])], { type: 2 }), 70000],
+    ['faint-8200.png', pixelPng(cells(Array.from({ length: 1025 }, (_, i) => [i & 255, i >> 8, 200, 1 + (i % 254)]),
+      1025, 8)), 1025],
   ];
   for (const [name, content, count] of cases) {
     const path = await choose(name, content);
@@ -878,26 +908,25 @@ test('palette images, decoded by the same libpng as palramp-import\'s, read as i
   assert.equal(distinct.what, 'the distinct colours of a truecolour PNG of 4 x 4 pixels');
   assert.equal(await message(), `picture.png: read as ${distinct.what}: 3 colours.`);
   await assertShows('distinct colours', distinct.bytes);
-  // Too large: refused by both, from its header, before any pixel is decoded.
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(6000, 0);
-  header.writeUInt32BE(6000, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  const hugePath = await choose('huge.png', Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'),
-    pngChunk('IHDR', header), pngChunk('IDAT', deflateSync(Buffer.alloc(64))), pngChunk('IEND', Buffer.alloc(0))]));
-  const tooLarge = spawnSync(env('PALRAMP_IMPORT'), ['-o', join(work, 'no.raw'), hugePath], { encoding: 'utf8' });
-  const large = tooLarge.stderr.match(/^palramp-import: [^:]*: (.*)\n$/);
-  assert.ok(tooLarge.status === 1 && large, tooLarge.stderr);
-  assert.match(large[1], /^a truecolour PNG of 6000 x 6000 pixels is too large to read/);
-  assert.equal(await message(), `huge.png: ${large[1]}. Nothing was converted.`);
-  // No pixels at all (a width of 0): damage to both, not a size.
-  header.writeUInt32BE(0, 0);
-  const emptyPath = await choose('empty.png', Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'),
-    pngChunk('IHDR', header), pngChunk('IDAT', deflateSync(Buffer.alloc(1))), pngChunk('IEND', Buffer.alloc(0))]));
-  const empty = spawnSync(env('PALRAMP_IMPORT'), ['-o', join(work, 'no.raw'), emptyPath], { encoding: 'utf8' });
-  const damaged = empty.stderr.match(/^palramp-import: [^:]*: (.*; the file is damaged)\n$/);
-  assert.ok(empty.status === 1 && damaged, empty.stderr);
-  assert.equal(await message(), `empty.png: ${damaged[1]}. Nothing was converted.`);
+  // Refused by both, in the command's words: too large, from its header,
+  // before any pixel is decoded; no pixels at all (a width of 0), which is
+  // damage, not a size; a zlib stream or a chunk damaged.
+  const sample = pixelPng(cells(dusk, 3, 2), { type: 2 });
+  const refusals = [
+    ['huge.png', pngOfSize(6000, 6000, Buffer.alloc(64)), /^a truecolour PNG of 6000 x 6000 pixels is too large to read/],
+    ['empty.png', pngOfSize(0, 6000, Buffer.alloc(1)), /^a truecolour PNG that libpng cannot decode: .*; the file is damaged$/],
+    ['bad-adler.png', spoiled(sample, 'adler'), /: IDAT: incorrect data check; the file is damaged$/],
+    ['bad-crc.png', spoiled(sample, 'crc'), /: IDAT: CRC error; the file is damaged$/],
+  ];
+  for (const [name, content, says] of refusals) {
+    const refusedPath = await choose(name, content);
+    const r = spawnSync(env('PALRAMP_IMPORT'), ['-o', join(work, 'no.raw'), refusedPath], { encoding: 'utf8' });
+    const error = r.stderr.match(/^palramp-import: [^:]*: (.*)\n$/);
+    assert.ok(r.status === 1 && error, r.stderr);
+    assert.match(error[1], says, name);
+    assert.equal(await message(), `${name}: ${error[1]}. Nothing was converted.`);
+    assert.equal(await text('#count'), '0', name);
+  }
   // An indexed PNG's table stays its table, in index order.
   await choose('indexed.png', png(3, Buffer.from([9, 9, 9, ...colourBytes, 9, 9, 9])));
   await assertShows('indexed PNG with distinct colours ticked', Buffer.from([9, 9, 9, ...colourBytes, 9, 9, 9]));
