@@ -856,6 +856,30 @@ function pngOfSize(width, height, idat) {
     pngChunk('IDAT', deflateSync(idat)), pngChunk('IEND', Buffer.alloc(0))]);
 }
 
+// A truecolour PNG of columns x rows cells of side pixels, each of its own
+// colour, written a row of cells at a time: for images too large for
+// pixelPng().
+function gridPng(columns, rows, side) {
+  const stride = 1 + 3 * columns * side;
+  const data = Buffer.alloc(stride * rows * side);
+  for (let y = 0; y < rows * side; ++y) {
+    if (y % side) {
+      data.copy(data, y * stride, (y - 1) * stride, y * stride);
+      continue;
+    }
+    for (let x = 0; x < columns * side; ++x) {
+      const i = (y / side) * columns + Math.floor(x / side);
+      data.set([i & 255, i >> 8, 77], y * stride + 1 + 3 * x);
+    }
+  }
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(columns * side, 0);
+  header.writeUInt32BE(rows * side, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  return Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), pngChunk('IHDR', header),
+    pngChunk('IDAT', deflateSync(data)), pngChunk('IEND', Buffer.alloc(0))]);
+}
+
 test('palette images, decoded by the same libpng as palramp-import\'s, read as it reads them', async () => {
   const dusk = [[255, 94, 0, 255], [12, 34, 200, 255], [0, 0, 0, 255], [128, 255, 64, 255], [9, 9, 9, 255],
     [250, 251, 252, 255]];
@@ -884,6 +908,8 @@ test('palette images, decoded by the same libpng as palramp-import\'s, read as i
     ['strip.png', pixelPng([Array.from({ length: 70000 }, (_, x) => [x & 255, x >> 8, 99, 255])], { type: 2 }), 70000],
     ['faint-8200.png', pixelPng(cells(Array.from({ length: 1025 }, (_, i) => [i & 255, i >> 8, 200, 1 + (i % 254)]),
       1025, 8)), 1025],
+    // 4096 x 8192, 128 MiB decoded: the converter's memory holds it.
+    ['large.png', gridPng(8, 16, 512), 128],
   ];
   for (const [name, content, count] of cases) {
     const path = await choose(name, content);
