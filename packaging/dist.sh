@@ -194,6 +194,8 @@ tarball() {
 }
 
 echo "dist: the page"
+# Debian has no zlib nor libpng for Emscripten: both built from its source packages.
+"$src/packaging/wasm-libpng.sh" >"$work/wasm-libpng.log" 2>&1 || { cat "$work/wasm-libpng.log"; exit 1; }
 # Debian's emscripten finds its node modules only through NODE_PATH, which the
 # web preset sets for its own configure and build steps alone.
 NODE_PATH=/usr/share/nodejs configure web web

@@ -204,10 +204,10 @@ palette_read read_palette(std::string_view file, std::optional<palette_kind> for
 palette_read read_bgr555(
     std::string_view file, std::uint64_t offset, std::optional<std::uint64_t> count = std::nullopt);
 
-// Whether read_palette() decodes the pixels of PNGs without a colour table
-// (with libpng). Where it does not, it refuses them as palette images, and a
-// caller with a decoder of its own, such as the page, hands their pixels to
-// read_pixels().
+// Whether read_palette() decodes the pixels of PNGs (with libpng). Where it
+// does not, an indexed PNG is its table, any other PNG is refused as a
+// palette image, and a caller with a decoder of its own may hand their
+// pixels to read_pixels().
 bool reads_png_pixels();
 
 // Whether read_palette() decodes the pixels of GIFs (with giflib). Where it

@@ -5,16 +5,15 @@
 // raw bytes is read here whole by the palette reader, since its bytes are as
 // untrusted as any and only the whole file tells what it is.
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "format.hpp"
@@ -38,9 +37,18 @@ std::array<char, text_capacity> text_buffer;
 std::unique_ptr<void, void (*)(void*)> file_buffer{nullptr, std::free};
 std::size_t file_size = 0;
 palramp::palette_read palette;
-bool needs_pixels = false;
 palramp::five_bit_survey five_bit;
-constexpr std::string_view png_signature = "\x89PNG\r\n\x1A\n";
+
+// Whether an allocation failed, such as that of a large image's pixels. The
+// converter is built without exceptions, so there is nothing to unwind to:
+// it stops, and the page asks this to tell the file too large for memory.
+bool out_of_memory = false;
+
+[[noreturn]] void no_memory()
+{
+    out_of_memory = true;
+    std::abort();
+}
 
 // A bound broken by the caller is a bug in the page, and stops it loudly
 // rather than converting less than it was given.
@@ -174,6 +182,8 @@ void fix_5_bit(std::size_t bytes)
 // memory.
 unsigned char* file_room(std::size_t size)
 {
+    std::set_new_handler(no_memory);
+    out_of_memory = false;
     palette = {};
     file_buffer.reset(std::malloc(size == 0 ? 1 : size));
     file_size = file_buffer ? size : 0;
@@ -195,9 +205,6 @@ int read_palette(std::size_t size, int distinct)
     check_fits(size, file_size);
     const std::string_view file(reinterpret_cast<const char*>(file_buffer.get()), size);
     palette = palramp::read_palette(file, std::nullopt, pixel_colours(distinct));
-    // The PNGs whose pixels the page decodes itself, with the browser's decoder.
-    needs_pixels = palette.kind == palramp::palette_kind::palette_image && !palette.ok
-        && !palramp::reads_png_pixels() && file.substr(0, png_signature.size()) == png_signature;
     file_buffer.reset();
     file_size = 0;
     if (palette.kind == palramp::palette_kind::raw) {
@@ -226,60 +233,15 @@ int read_bgr555(std::size_t size, double offset, double count)
     const std::string_view file(reinterpret_cast<const char*>(file_buffer.get()), size);
     palette = palramp::read_bgr555(file, whole_number(offset),
         count < 0 ? std::nullopt : std::optional<std::uint64_t>(whole_number(count)));
-    needs_pixels = false;
     file_buffer.reset();
     file_size = 0;
     return static_cast<int>(palette.kind);
 }
 
-// Whether the file read is a PNG whose pixels the page must decode and hand
-// to read_pixels().
-int read_needs_pixels()
+// Whether the converter stopped because an allocation failed.
+int ran_out_of_memory()
 {
-    return needs_pixels ? 1 : 0;
-}
-
-// Room for width x height RGBA8 pixels of the PNG read, or null: when there
-// are more than the reader takes, which read_error() then tells, or when
-// there is not that much memory (read_ok() then still 0, and no error).
-unsigned char* pixel_room(double width, double height)
-{
-    file_buffer.reset();
-    file_size = 0;
-    if (!needs_pixels) {
-        return nullptr;
-    }
-    const auto w = static_cast<std::uint64_t>(width);
-    const auto h = static_cast<std::uint64_t>(height);
-    if (auto why = palramp::too_many_pixels(palette.what, w, h)) {
-        palette.error = std::move(*why);
-        return nullptr;
-    }
-    // An image of no pixels gets room all the same: the browser refuses to
-    // decode it, and the page calls it damaged, as palramp-import does.
-    file_size = std::max<std::size_t>(static_cast<std::size_t>(w * h) * 4, 1);
-    file_buffer.reset(std::malloc(file_size));
-    if (!file_buffer) {
-        file_size = 0;
-        palette.error.clear();
-    }
-    return static_cast<unsigned char*>(file_buffer.get());
-}
-
-// Reads the pixels at pixel_room() as read_palette() reads a PNG's pixels
-// where it decodes them, and returns the kind.
-int read_pixels(double width, double height, int distinct)
-{
-    const auto w = static_cast<std::size_t>(width);
-    const auto h = static_cast<std::size_t>(height);
-    check_fits(w * h * 4, file_size);
-    const std::string what = palette.what;
-    palette = palramp::read_pixels(
-        static_cast<const unsigned char*>(file_buffer.get()), w, h, what, pixel_colours(distinct));
-    needs_pixels = false;
-    file_buffer.reset();
-    file_size = 0;
-    return static_cast<int>(palette.kind);
+    return out_of_memory ? 1 : 0;
 }
 
 int read_distinct_readable()

@@ -538,7 +538,7 @@ test('a text palette that does not parse names the line and what is wrong, and c
   for (const [name, content, says] of cases) {
     await choose(name, Buffer.from(content));
     const m = await message();
-    assert.equal(m, `${name}: ${says}. Nothing was converted: correct that line, or read the file as raw bytes.`);
+    assert.equal(m, `${name}: ${says}. Nothing was converted: correct that line.`);
     assert.match(m, /Nothing was converted/);
     assert.equal(await page.$eval('#message', (e) => e.className), 'error');
     assert.equal(await text('#count'), '0');
@@ -568,7 +568,7 @@ test('text that fits no layout and an image without a palette are named, and con
     // The name says nothing; the content does.
     ['palette.raw', pixelPng(picture, { type: 2 }), 'a truecolour PNG', 'a truecolour PNG of 4 x 4 pixels with 3 ' +
       'colours is no palette image (a grid of one-colour squares). Nothing was converted: read its distinct colours ' +
-      'instead, or the file as raw bytes.'],
+      'instead.'],
     ['photo.jpg', jpeg, 'a JPEG image', 'a JPEG image holds no palette'],
     ['photo.bmp', pixelBmp(picture), 'a truecolour BMP', 'a truecolour BMP of 4 x 4 pixels with 3 colours is no ' +
       'palette image'],
@@ -717,6 +717,8 @@ test('the page against the command on each new case: words read back, 5-bit leve
       // Where palramp-import says how to choose, the page says what it offers instead.
       assert.ok(m.startsWith(`${name}: `) && m.includes(tool.error.split(';')[0]), `${what}: ${m}`);
       assert.match(m, /Nothing was converted/, what);
+      // Raw bytes are offered where the command advises --format=raw, and only there.
+      assert.equal(/raw bytes/.test(m.slice(m.indexOf('Nothing was converted'))), tool.rawReadable, `${what}: ${m}`);
       assert.equal(await page.$eval('#message', (e) => e.className), 'error', what);
       assert.equal(await text('#count'), '0', what);
       assert.equal(await enabled('raw'), false, what);
@@ -829,7 +831,56 @@ test('swatch and sprite files, UTF-16 text and files of other kinds are read or 
   await assertShows('gaps.aseprite', Buffer.concat([colourBytes, Buffer.alloc(6)]));
 });
 
-test('palette images, decoded by the browser, read as palramp-import reads them with libpng', async () => {
+// This PNG with the Adler-32 of its IDAT's zlib stream spoiled (the chunk's
+// CRC made right again), or with its IDAT's CRC spoiled.
+function spoiled(file, what) {
+  const at = file.indexOf('IDAT') - 4;
+  const end = at + 12 + file.readUInt32BE(at);
+  const idat = Buffer.from(file.subarray(at, end));
+  if (what === 'adler') {
+    idat[idat.length - 5] ^= 1;
+    return Buffer.concat([file.subarray(0, at), pngChunk('IDAT', idat.subarray(8, -4)), file.subarray(end)]);
+  }
+  idat[idat.length - 1] ^= 1;
+  return Buffer.concat([file.subarray(0, at), idat, file.subarray(end)]);
+}
+
+// A truecolour PNG of width x height pixels whose IDAT holds these bytes, or
+// too few of them.
+function pngOfSize(width, height, idat) {
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  return Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), pngChunk('IHDR', header),
+    pngChunk('IDAT', deflateSync(idat)), pngChunk('IEND', Buffer.alloc(0))]);
+}
+
+// A truecolour PNG of columns x rows cells of side pixels, each of its own
+// colour, written a row of cells at a time: for images too large for
+// pixelPng().
+function gridPng(columns, rows, side) {
+  const stride = 1 + 3 * columns * side;
+  const data = Buffer.alloc(stride * rows * side);
+  for (let y = 0; y < rows * side; ++y) {
+    if (y % side) {
+      data.copy(data, y * stride, (y - 1) * stride, y * stride);
+      continue;
+    }
+    for (let x = 0; x < columns * side; ++x) {
+      const i = (y / side) * columns + Math.floor(x / side);
+      data.set([i & 255, i >> 8, 77], y * stride + 1 + 3 * x);
+    }
+  }
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(columns * side, 0);
+  header.writeUInt32BE(rows * side, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  return Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), pngChunk('IHDR', header),
+    pngChunk('IDAT', deflateSync(data)), pngChunk('IEND', Buffer.alloc(0))]);
+}
+
+test('palette images, decoded by the same libpng as palramp-import\'s, read as it reads them', async () => {
   const dusk = [[255, 94, 0, 255], [12, 34, 200, 255], [0, 0, 0, 255], [128, 255, 64, 255], [9, 9, 9, 255],
     [250, 251, 252, 255]];
   const clearEnd = [...dusk.slice(0, 5), [0, 0, 0, 0]];
@@ -852,6 +903,13 @@ test('palette images, decoded by the browser, read as palramp-import reads them 
       { type: 4, depth: 16, interlaced: true }), 3],
     ['rgba-interlaced.png', pixelPng(cells(clearEnd, 2, 3), { interlaced: true }), 5],
     ['cells.bmp', pixelBmp(cells(dusk, 3, 2)), 6],
+    // Sides that browsers' decoders and textures do not take, and colours
+    // that a canvas premultiplied by alpha would round.
+    ['strip.png', pixelPng([Array.from({ length: 70000 }, (_, x) => [x & 255, x >> 8, 99, 255])], { type: 2 }), 70000],
+    ['faint-8200.png', pixelPng(cells(Array.from({ length: 1025 }, (_, i) => [i & 255, i >> 8, 200, 1 + (i % 254)]),
+      1025, 8)), 1025],
+    // 4096 x 8192, 128 MiB decoded: the converter's memory holds it.
+    ['large.png', gridPng(8, 16, 512), 128],
   ];
   for (const [name, content, count] of cases) {
     const path = await choose(name, content);
@@ -868,8 +926,7 @@ test('palette images, decoded by the browser, read as palramp-import reads them 
   assert.equal(refused.status, 1);
   const said = refused.stderr.match(/^palramp-import: [^:]*: (.*); --distinct takes its distinct colours\n$/);
   assert.ok(said, refused.stderr);
-  assert.equal(await message(), `picture.png: ${said[1]}. Nothing was converted: read its distinct colours instead, ` +
-    'or the file as raw bytes.');
+  assert.equal(await message(), `picture.png: ${said[1]}. Nothing was converted: read its distinct colours instead.`);
   const before = await done();
   await page.check('#distinct');
   await waitDone(before);
@@ -877,26 +934,25 @@ test('palette images, decoded by the browser, read as palramp-import reads them 
   assert.equal(distinct.what, 'the distinct colours of a truecolour PNG of 4 x 4 pixels');
   assert.equal(await message(), `picture.png: read as ${distinct.what}: 3 colours.`);
   await assertShows('distinct colours', distinct.bytes);
-  // Too large: refused by both, from its header, before any pixel is decoded.
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(6000, 0);
-  header.writeUInt32BE(6000, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  const hugePath = await choose('huge.png', Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'),
-    pngChunk('IHDR', header), pngChunk('IDAT', deflateSync(Buffer.alloc(64))), pngChunk('IEND', Buffer.alloc(0))]));
-  const tooLarge = spawnSync(env('PALRAMP_IMPORT'), ['-o', join(work, 'no.raw'), hugePath], { encoding: 'utf8' });
-  const large = tooLarge.stderr.match(/^palramp-import: [^:]*: (.*)\n$/);
-  assert.ok(tooLarge.status === 1 && large, tooLarge.stderr);
-  assert.match(large[1], /^a truecolour PNG of 6000 x 6000 pixels is too large to read/);
-  assert.equal(await message(), `huge.png: ${large[1]}. Nothing was converted, unless the file is read as raw bytes.`);
-  // No pixels at all (a width of 0): damage to both, not a size.
-  header.writeUInt32BE(0, 0);
-  const emptyPath = await choose('empty.png', Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'),
-    pngChunk('IHDR', header), pngChunk('IDAT', deflateSync(Buffer.alloc(1))), pngChunk('IEND', Buffer.alloc(0))]));
-  const empty = spawnSync(env('PALRAMP_IMPORT'), ['-o', join(work, 'no.raw'), emptyPath], { encoding: 'utf8' });
-  assert.ok(empty.status === 1 && /the file is damaged\n$/.test(empty.stderr), empty.stderr);
-  assert.equal(await message(), 'empty.png: read as a truecolour PNG, but the browser cannot decode a truecolour PNG: ' +
-    'the file is damaged. Nothing was converted, unless the file is read as raw bytes.');
+  // Refused by both, in the command's words: too large, from its header,
+  // before any pixel is decoded; no pixels at all (a width of 0), which is
+  // damage, not a size; a zlib stream or a chunk damaged.
+  const sample = pixelPng(cells(dusk, 3, 2), { type: 2 });
+  const refusals = [
+    ['huge.png', pngOfSize(6000, 6000, Buffer.alloc(64)), /^a truecolour PNG of 6000 x 6000 pixels is too large to read/],
+    ['empty.png', pngOfSize(0, 6000, Buffer.alloc(1)), /^a truecolour PNG that libpng cannot decode: .*; the file is damaged$/],
+    ['bad-adler.png', spoiled(sample, 'adler'), /: IDAT: incorrect data check; the file is damaged$/],
+    ['bad-crc.png', spoiled(sample, 'crc'), /: IDAT: CRC error; the file is damaged$/],
+  ];
+  for (const [name, content, says] of refusals) {
+    const refusedPath = await choose(name, content);
+    const r = spawnSync(env('PALRAMP_IMPORT'), ['-o', join(work, 'no.raw'), refusedPath], { encoding: 'utf8' });
+    const error = r.stderr.match(/^palramp-import: [^:]*: (.*)\n$/);
+    assert.ok(r.status === 1 && error, r.stderr);
+    assert.match(error[1], says, name);
+    assert.equal(await message(), `${name}: ${error[1]}. Nothing was converted.`);
+    assert.equal(await text('#count'), '0', name);
+  }
   // An indexed PNG's table stays its table, in index order.
   await choose('indexed.png', png(3, Buffer.from([9, 9, 9, ...colourBytes, 9, 9, 9])));
   await assertShows('indexed PNG with distinct colours ticked', Buffer.from([9, 9, 9, ...colourBytes, 9, 9, 9]));
@@ -938,6 +994,11 @@ test('the page against the command: files that are no palette, and a TGA without
     ['odd.txt', Buffer.concat([utf16le('Dusk\n255 0 0\n'), Buffer.from('x')]),
       { says: /^the UTF-16 text is damaged at byte 28: /, raw: true }],
     ['UTC', tzif(), { says: /^a time zone file \(TZif\) holds no palette that palramp reads/, raw: false }],
+    // Whole numbers of colours too, known by their signatures.
+    ['palettes.zip', Buffer.concat([Buffer.from('PK\x03\x04', 'latin1'), Buffer.alloc(26, 1)]),
+      { says: /^a zip archive holds no palette that palramp reads$/, raw: false }],
+    ['photo.jpeg', Buffer.concat([Buffer.from('ffd8ffe000104a46494600', 'hex'), Buffer.alloc(22, 7)]),
+      { says: /^a JPEG image holds no palette: save it as an indexed \(8-bit\) PNG, or export its palette$/, raw: false }],
     ['gimp.tga', pixelTga(cells(sunset, 3, 4)), { colours: sunset.map((c) => c.slice(0, 3)).flat() }],
   ];
   for (const [name, file, { says, raw, colours: want }] of cases) {
@@ -954,12 +1015,13 @@ test('the page against the command: files that are no palette, and a TGA without
     assert.equal(tool.what, undefined, `palramp-import refuses ${name}`);
     assert.match(tool.error, says, name);
     assert.equal(tool.rawReadable, raw, `${name}: whether palramp-import advises --format=raw`);
-    // The box stands for the command's advice; a file of a known kind keeps the plain offer of raw bytes.
+    // The box stands for the command's advice, which a file of a known kind is not given.
     const line = tool.line ? `line ${group(tool.line)} of this text: ` : '';
     const box = 'tick "Read the file as raw bytes instead" to take its bytes as colours anyway' +
       (file.length % 3 ? ', the last colour completed with zero fields' : '');
-    assert.equal(m, `${name}: ${line}${tool.error}. Nothing was converted` + (!raw ? ', unless the file is read as raw ' +
-      'bytes.' : `: ${tool.line ? 'correct that line, or ' : ''}${box}.`));
+    assert.equal(m, `${name}: ${line}${tool.error}. Nothing was converted` +
+      (!raw ? '.' : `: ${tool.line ? 'correct that line, or ' : ''}${box}.`));
+    assert.equal(await page.isDisabled('#as-raw'), false, `${name}: raw bytes can still be chosen`);
     assert.equal(await page.$eval('#message', (e) => e.className), 'error', name);
     assert.equal(await text('#count'), '0', name);
 
