@@ -953,12 +953,123 @@ test('palette images, decoded by the same libpng as palramp-import\'s, read as i
     assert.equal(await message(), `${name}: ${error[1]}. Nothing was converted.`);
     assert.equal(await text('#count'), '0', name);
   }
-  // An indexed PNG's table stays its table, in index order.
-  await choose('indexed.png', png(3, Buffer.from([9, 9, 9, ...colourBytes, 9, 9, 9])));
-  await assertShows('indexed PNG with distinct colours ticked', Buffer.from([9, 9, 9, ...colourBytes, 9, 9, 9]));
+  // With distinct ticked, an indexed image too gives its distinct colours.
+  const indexedPath = await choose('indexed.png', png(3, Buffer.from([9, 9, 9, ...colourBytes, 9, 9, 9])));
+  await assertShows('indexed PNG with distinct colours ticked', imported(indexedPath, ['--distinct']).bytes);
   const unticked = await done();
   await page.uncheck('#distinct');
   await waitDone(unticked);
+});
+
+// An indexed PNG, GIF or BMP of these rows of [r, g, b, a] pixels through this
+// table of [r, g, b, a] entries, in the order given: a transparent entry is
+// tRNS's alpha in a PNG, the graphic control's transparent index in a GIF.
+function indices(pixels, table) {
+  return pixels.map((row) => row.map((p) => table.findIndex((t) => t.every((v, i) => v === p[i]))));
+}
+
+function indexedPng(pixels, table) {
+  const ihdr = Buffer.concat([be32(pixels[0].length), be32(pixels.length), Buffer.from([8, 3, 0, 0, 0])]);
+  const raw = Buffer.from(indices(pixels, table).flatMap((row) => [0, ...row]));
+  const alphas = table.map((t) => t[3]);
+  return Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), pngChunk('IHDR', ihdr),
+    pngChunk('PLTE', Buffer.from(table.flatMap((t) => t.slice(0, 3)))),
+    alphas.some((a) => a !== 255) ? pngChunk('tRNS', Buffer.from(alphas)) : Buffer.alloc(0),
+    pngChunk('IDAT', deflateSync(raw)), pngChunk('IEND', Buffer.alloc(0))]);
+}
+
+function indexedBmp(pixels, table) {
+  const width = pixels[0].length;
+  const stride = Math.ceil(width / 4) * 4;
+  const data = Buffer.alloc(stride * pixels.length);
+  indices(pixels, table).forEach((row, y) => data.set(row, (pixels.length - 1 - y) * stride));
+  const header = Buffer.alloc(54);
+  header.write('BM');
+  header.writeUInt32LE(54 + 4 * table.length + data.length, 2);
+  header.writeUInt32LE(54 + 4 * table.length, 10);
+  header.writeUInt32LE(40, 14);
+  header.writeInt32LE(width, 18);
+  header.writeInt32LE(pixels.length, 22);
+  header.writeUInt16LE(1, 26);
+  header.writeUInt16LE(8, 28);
+  header.writeUInt32LE(table.length, 46);
+  return Buffer.concat([header, Buffer.from(table.flatMap(([r, g, b]) => [b, g, r, 0])), data]);
+}
+
+// Each pixel a literal LZW code, with a clear code before the codes would
+// widen: a GIF that needs no compressor. The table is padded to 256 entries.
+function indexedGif(pixels, table) {
+  const entries = [...table, ...Array(256 - table.length).fill([0, 0, 0, 255])];
+  const transparent = table.findIndex((t) => t[3] === 0);
+  const codes = [];
+  indices(pixels, table).flat().forEach((index, i) => {
+    if (i % 254 === 0) codes.push(256);
+    codes.push(index);
+  });
+  codes.push(257);
+  const bytes = [];
+  let acc = 0;
+  let bits = 0;
+  for (const code of codes) {
+    acc |= code << bits;
+    for (bits += 9; bits >= 8; bits -= 8, acc >>>= 8) bytes.push(acc & 0xff);
+  }
+  if (bits) bytes.push(acc & 0xff);
+  const blocks = [8];
+  for (let at = 0; at < bytes.length; at += 255) blocks.push(Math.min(255, bytes.length - at), ...bytes.slice(at, at + 255));
+  blocks.push(0);
+  const size = Buffer.alloc(4);
+  size.writeUInt16LE(pixels[0].length, 0);
+  size.writeUInt16LE(pixels.length, 2);
+  const control = transparent < 0 ? [] : [0x21, 0xf9, 4, 1, 0, 0, transparent, 0];
+  return Buffer.concat([Buffer.from('GIF89a', 'latin1'), size, Buffer.from([0xf7, 0, 0]),
+    Buffer.from(entries.flatMap((t) => t.slice(0, 3))), Buffer.from(control), Buffer.from([0x2c, 0, 0, 0, 0]), size,
+    Buffer.from([0, ...blocks, 0x3b])]);
+}
+
+test('indexed images: a palette strip in the order its cells are drawn, a sprite as its table, as palramp-import reads them', async () => {
+  const dusk = [[255, 94, 0, 255], [12, 34, 200, 255], [0, 0, 0, 255], [128, 255, 64, 255]];
+  const sorted = [...dusk].sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+  const clear = [0, 0, 0, 0];
+  const led = [clear, ...sorted];
+  const padded = [...dusk, ...Array(252).fill([0, 0, 0, 255])];
+  const sprite = [[dusk[1], dusk[1], dusk[0]], [dusk[1], dusk[1], dusk[0]]];
+  const cases = [
+    ['sorted.png', indexedPng(cells(dusk, 4, 8), sorted), 'a palette image: 4 cells of 8 x 8 pixels'],
+    ['padded.png', indexedPng(cells(dusk, 4, 8), padded), 'a palette image: 4 cells of 8 x 8 pixels'],
+    ['led-by-clear.png', indexedPng(cells(dusk, 3, 4), led), 'a palette image: 4 cells of 4 x 4 pixels, then 2 transparent ones'],
+    ['sorted.bmp', indexedBmp(cells(dusk, 2, 3), sorted), 'a palette image: 4 cells of 3 x 3 pixels'],
+    ['sorted.gif', indexedGif(cells(dusk, 4, 2), sorted), null],
+    ['led-by-clear.gif', indexedGif(cells(dusk, 3, 4), led), null],
+    ['sprite.png', indexedPng(sprite, dusk), 'an indexed PNG'],
+    ['sprite.gif', indexedGif(sprite, dusk), null],
+  ];
+  for (const [name, content, what] of cases) {
+    const path = await choose(name, content);
+    const tool = imported(path);
+    if (what) assert.equal(tool.what, what, name);
+    assert.equal(await message(), `${name}: read as ${tool.what}: ${plural(tool.count, 'colour')}.`);
+    await assertShows(name, tool.bytes);
+  }
+  // A sprite's distinct colours, in the order they appear, by both.
+  const before = await done();
+  await page.check('#distinct');
+  await waitDone(before);
+  for (const name of ['sprite.png', 'sprite.gif']) {
+    const path = await choose(name, name.endsWith('.png') ? indexedPng(sprite, dusk) : indexedGif(sprite, dusk));
+    const tool = imported(path, ['--distinct']);
+    assert.equal(await message(), `${name}: read as ${tool.what}: ${plural(tool.count, 'colour')}.`);
+    await assertShows(`${name}'s distinct colours`, tool.bytes);
+  }
+  const after = await done();
+  await page.uncheck('#distinct');
+  await waitDone(after);
+  // Damaged pixels are refused as the command refuses them.
+  const strip = indexedPng(cells(dusk, 4, 8), sorted);
+  const cut = strip.subarray(0, strip.indexOf('IDAT') + 40);
+  const path = await choose('cut.png', cut);
+  const tool = imported(path);
+  assert.equal(await message(), `cut.png: ${tool.error}. Nothing was converted.`);
 });
 
 // A 32-bit TGA as GIMP saves it, with no TGA 2.0 footer: rows from the
