@@ -999,6 +999,9 @@ TEST(Palette, ReadsUtf16TextAsTheSameTextInUtf8)
         {"UTF-32", "\xFF\xFE\0\0#\0\0\0"s + std::string("A\0\0\0\n\0\0\0", 8), palette_kind::text, nullptr},
         {"UTF-32 past U+10FFFF", "\0\0\xFE\xFF\0\0\0A\0\x11\0\0"s, palette_kind::text,
             "the UTF-32 text is damaged at byte 8: no character is numbered so high"},
+        {"UTF-32 of U+D7FF, before the surrogates", "\0\0\xFE\xFF\0\0\0A\0\0\xD7\xFF"s, palette_kind::text,
+            "the text fits no palette layout: expected a colour as hex digits, RRGGBB, or as three numbers "
+            "from 0 to 255, found \"A\xED\x9F\xBF\""},
         {"UTF-32 of U+10FFFF, the last", "\0\0\xFE\xFF\0\0\0A\0\x10\xFF\xFF"s, palette_kind::text,
             "the text fits no palette layout: expected a colour as hex digits, RRGGBB, or as three numbers "
             "from 0 to 255, found \"A\xF4\x8F\xBF\xBF\""},
