@@ -170,6 +170,7 @@ TEST(PaletteFormats, TellsEachKindFromItsContent)
         {"colours that start as a PCX, 3 bits", with(mono, 3, "\x03"), palette_kind::raw},
         {"colours that start as a PCX, 0 planes", with(mono, 65, "\x00"s), palette_kind::raw},
         {"colours that start as a PCX, 5 planes", with(mono, 65, "\x05"), palette_kind::raw},
+        {"PCX, a window one pixel wide", with(mono, 4, le16(1)), palette_kind::pcx},
         {"colours that start as a PCX, xmin past xmax", with(mono, 4, le16(2)), palette_kind::raw},
         {"colours that start as a PCX, ymin past ymax", with(mono, 6, le16(1)), palette_kind::raw},
         {"colours that start as a PCX, reserved byte set", with(mono, 64, "\x01"), palette_kind::raw},

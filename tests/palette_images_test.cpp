@@ -227,6 +227,12 @@ TEST(PaletteImages, ReadsTheColoursOfEachKindInIndexOrder)
                 {"a m white g4 #888 g #102030", "b m black g4 #405060", "c s mask m white",
                     "d m black c #FF0000 g #00FF00"}),
             palette_kind::xpm, "an XPM image", {16, 32, 48, 64, 80, 96, 255, 255, 255, 255, 0, 0}},
+        {"XPM whose colours end in blanks", xpm("2 1 2 1", {"a c #102030 ", "b c #405060\t"}),
+            palette_kind::xpm, "an XPM image", dusk_colours},
+        {"XPM whose comment opens as /*/, which does not close it",
+            "/* XPM */\nstatic char *x[] = {\n\"2 1 2 1\", /*/ \"x c #FFFFFF\", */ \"a c #102030\",\n"
+            "\"b c #405060\",\n\"ab\"\n};\n",
+            palette_kind::xpm, "an XPM image", dusk_colours},
         {"XPM of 2 characters a pixel, one of them blank", xpm("2 1 2 2", {"  c #102030", ".\\\" c #405060"}),
             palette_kind::xpm, "an XPM image", dusk_colours},
         {"XPM with CR LF, a BOM, and comments between its strings",
@@ -426,6 +432,22 @@ TEST(PaletteImages, RefusesImagesWithoutAPaletteAndDamageNamingWhatIsWrong)
     }
 }
 
+// An icon's directory starts with a reserved word, 0, and its type's high
+// byte, 0: with either set, the same bytes are no icon.
+TEST(PaletteImages, AnIconsReservedWordIsZero)
+{
+    const std::string icon = ico(1, {dib(1, 0, bgr0(dusk), std::string(8, '\0'))});
+    EXPECT_EQ(identify(icon), palette_kind::ico);
+    for (const std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{6 + 3}}) {
+        std::string other = icon;
+        other[at] = '\x01';
+        EXPECT_NE(identify(other), palette_kind::ico) << at;
+        const palramp::palette_read r = read(other, palette_kind::ico);
+        EXPECT_FALSE(r.ok) << at;
+        EXPECT_EQ(r.error.rfind("not an icon or a cursor", 0), 0U) << at << ": " << r.error;
+    }
+}
+
 struct xpm_error_case {
     const char* what;
     std::string text;
@@ -465,6 +487,13 @@ TEST(PaletteImages, AnXpmThatCannotBeReadNamesTheLineAndWhatIsWrong)
             "the XPM ends after 1 of the 3 colours that line 3 gives"},
         {"a string without its closing quote", xpm("1 1 1 1", {"a c #102030\n"}), 5, "\"a c #102030",
             "the string has no closing double quote after 0 of the 1 colours that line 4 gives"},
+        {"a colour of a bare #", xpm("1 1 1 1", {"a c #"}), 5, "\"a c #\",",
+            "expected the colour as #RGB, #RRGGBB or #RRRRGGGGBBBB, found \"#\""},
+        {"a string that a backslash goes on past its line end", xpm("1 1 1 1", {"a c #102030\\\n"}), 5,
+            "\"a c #102030\\", "the string has no closing double quote after 0 of the 1 colours"},
+        {"a string cut after a backslash at the end of the file",
+            "/* XPM */\nstatic char *x[] = {\n\"1 1 1 1\",\n\"a c #102030\\", 4, "\"a c #102030\\",
+            "the XPM ends inside a string, before its closing double quote after 0 of the 1 colours"},
         {"values that are not numbers", xpm("1 1 x 1", {"a c #102030"}), 4, "\"1 1 x 1\",",
             "expected width, height, colours and characters a pixel as four numbers, found \"1 1 x 1\""},
         {"values of three numbers", xpm("1 1 1", {"a c #102030"}), 4, "\"1 1 1\",", "as four numbers"},

@@ -46,6 +46,22 @@ std::string truetype(const std::string& version, const std::vector<std::string>&
     return directory + zeros(4 * tags.size());
 }
 
+// A TrueType directory of `tables` records of zeros, whose search fields are
+// those of a directory of `power` tables (a power of two, 2^log): the records
+// alone confirm nothing, so only the search fields can.
+std::string truetype_searched(unsigned tables, unsigned power, unsigned log)
+{
+    return "\0\x01\0\0"s + be16(tables) + be16(power * 16) + be16(log) + be16(tables * 16 - power * 16)
+        + zeros(std::size_t{16} * tables) + std::string(64, '\x11');
+}
+
+// An MPEG audio frame (Layer III) of `length` bytes: its header, of these
+// second and third bytes, then filler.
+std::string mp3_frame(char second, char third, std::size_t length)
+{
+    return "\xFF"s + second + third + '\0' + std::string(length - 4, '\x55');
+}
+
 // A Protracker module of one pattern: 31 empty samples, a song of `length`
 // positions, then the tag at byte 1080.
 std::string mod(unsigned length, const std::string& tag, char pattern = '\0')
@@ -121,6 +137,17 @@ TEST(PaletteKnown, NamesFilesThatHoldNoPaletteAndNotTheirNearMisses)
         {"TrueType, search fields wrong", truetype("\0\x01\0\0"s, {"OS/2", "cmap", "glyf", "head"}),
             "a TrueType font"},
         {"TrueType, Apple's version", truetype("true", {"cmap", "head"}), "a TrueType font"},
+        {"TrueType of 16 tables, told by its search fields", truetype_searched(16, 16, 4), "a TrueType font"},
+        {"TrueType of 15 tables, told by its search fields", truetype_searched(15, 8, 3), "a TrueType font"},
+        {"bzip2 of block size 1", "BZh11AY&SY"s + pad, "a bzip2 file"},
+        // 72000 * 64 kbit/s / 22050 Hz: frames of 208 bytes; the second
+        // header is the file's last 4 bytes.
+        {"MP3, MPEG-2 at 22050 Hz", mp3_frame('\xF3', '\x80', 208) + "\xFF\xF3\x80\0"s, "an MP3 audio file"},
+        {"MP3, MPEG-2 at 16000 Hz", mp3_frame('\xF3', '\x88', 288) + "\xFF\xF3\x88\0"s, "an MP3 audio file"},
+        // MPEG-2.5: 72000 * 64 / 8000, and at 11025 Hz a frame padded by a byte.
+        {"MP3, MPEG-2.5 at 8000 Hz", mp3_frame('\xE3', '\x88', 576) + "\xFF\xE3\x88\0"s, "an MP3 audio file"},
+        {"MP3, MPEG-2.5 at 11025 Hz, padded", mp3_frame('\xE3', '\x82', 418) + "\xFF\xE3\x82\0"s,
+            "an MP3 audio file"},
         {"MOD", mod(1, "M.K."), "a tracker module (MOD)"},
         {"MOD of 8 channels", mod(128, "8CHN"), "a tracker module (MOD)"},
         {"MOD of 16 channels", mod(2, "16CH"), "a tracker module (MOD)"},
@@ -183,6 +210,16 @@ TEST(PaletteKnown, NamesFilesThatHoldNoPaletteAndNotTheirNearMisses)
         {"EOT of an unknown version", eot(0x00030000), nullptr},
         {"TrueType tags out of order", truetype("\0\x01\0\0"s, {"head", "cmap"}), nullptr},
         {"TrueType tags not printable", truetype("\0\x01\0\0"s, {"\x01\x02\x03\x04", "cmap"}), nullptr},
+        {"TrueType of 16 tables, the search fields of 8", truetype_searched(16, 8, 3), nullptr},
+        {"TrueType of 15 tables, the search fields of 16", truetype_searched(15, 16, 4), nullptr},
+        {"bzip2 of block size 0", "BZh01AY&SY"s + pad, nullptr},
+        {"bzip2 of block size past 9", "BZh:1AY&SY"s + pad, nullptr},
+        {"MP3, the second header a byte short of the end", mp3_frame('\xF3', '\x80', 208) + "\xFF\xF3\x80"s,
+            nullptr},
+        {"MP3, the second header a byte late", mp3_frame('\xF3', '\x80', 209) + "\xFF\xF3\x80\0"s, nullptr},
+        {"MP3, MPEG-2 frames the length of MPEG-2.5's", mp3_frame('\xF3', '\x88', 576) + "\xFF\xF3\x88\0"s,
+            nullptr},
+        {"MP3 of the reserved rate", mp3_frame('\xF3', '\x8C', 208) + "\xFF\xF3\x8C\0"s, nullptr},
         {"TrueType table past the end", truetype("\0\x01\0\0"s, {"cmap", "head"}).substr(0, 48), nullptr},
         {"MOD of no positions", mod(0, "M.K."), nullptr},
         {"terminfo whose counts run past the file",

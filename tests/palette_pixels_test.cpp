@@ -294,9 +294,12 @@ std::string bmp(const picture& p, const bmp_layout& l)
     }
     const auto height
         = static_cast<std::uint32_t>(l.top_down ? -static_cast<std::int64_t>(p.height) : p.height);
-    std::string header = le32(l.info) + le32(static_cast<std::uint32_t>(p.width)) + le32(height) + le16(1)
-        + le16(l.bits) + le32(l.compression) + le32(static_cast<std::uint32_t>(pixels.size())) + le32(2835)
-        + le32(2835) + le32(0) + le32(0);
+    // OS/2's first header: 16-bit width and height, the planes and the bits.
+    std::string header = l.info == 12 ? le32(12) + le16(static_cast<unsigned>(p.width))
+            + le16(static_cast<unsigned>(p.height)) + le16(1) + le16(l.bits)
+                                      : le32(l.info) + le32(static_cast<std::uint32_t>(p.width))
+            + le32(height) + le16(1) + le16(l.bits) + le32(l.compression)
+            + le32(static_cast<std::uint32_t>(pixels.size())) + le32(2835) + le32(2835) + le32(0) + le32(0);
     std::string masks;
     for (const std::uint32_t m : l.masks) {
         masks += le32(m);
@@ -323,6 +326,7 @@ TEST(PalettePixels, BmpsOfEachLayoutOfTheirPixels)
         {"24 bits, bottom-up", 24, 0, 40, {}, false},
         {"24 bits, top-down", 24, 0, 40, {}, true},
         {"24 bits, 124-byte header", 24, 0, 124, {}, false},
+        {"24 bits, OS/2's 12-byte header", 24, 0, 12, {}, false},
         {"32 bits, uncompressed", 32, 0, 40, {}, false},
         {"16 bits, uncompressed 5-5-5", 16, 0, 40, {}, true},
         {"16 bits, bit fields 5-6-5", 16, 3, 40, {rgb565[0], rgb565[1], rgb565[2], 0}, false},

@@ -125,7 +125,10 @@ std::string old_palette_chunk(unsigned type, const std::vector<std::pair<unsigne
     return sprite_chunk(type, data);
 }
 
-std::string sprite(const std::vector<std::string>& chunks)
+// A sprite of one frame of these chunks and a cel, which counts its chunks
+// in both the old 16-bit field and the 32-bit one, unless told otherwise.
+std::string sprite(const std::vector<std::string>& chunks, std::optional<unsigned> old_count = std::nullopt,
+    std::optional<std::uint32_t> new_count = std::nullopt)
 {
     std::string frame_chunks;
     for (const std::string& c : chunks) {
@@ -135,7 +138,8 @@ std::string sprite(const std::vector<std::string>& chunks)
     frame_chunks += cel;
     const auto count = static_cast<std::uint32_t>(chunks.size() + 1);
     const std::string frame = le32(static_cast<std::uint32_t>(16 + frame_chunks.size())) + le16(0xF1FA)
-        + le16(count) + le16(100) + std::string(2, '\0') + le32(count) + frame_chunks;
+        + le16(old_count.value_or(count)) + le16(100) + std::string(2, '\0') + le32(new_count.value_or(count))
+        + frame_chunks;
     std::string header = le16(0xA5E0) + le16(1) + le16(16) + le16(16) + le16(8) + le32(1) + le16(100)
         + le32(0) + le32(0) + std::string(4, '\0') + le16(0);
     header.resize(124, '\0');
@@ -180,6 +184,14 @@ TEST(Swatches, ReadsTheColoursOfEachKind)
             palette_kind::aco, {128, 0, 0}, {}},
         {"a sprite's palette", sprite({palette_chunk(3, 0, {dusk, night, "\xFF\0\0"s})}),
             palette_kind::aseprite, {16, 32, 48, 64, 80, 96, 255, 0, 0}, {}},
+        {"a sprite's palette, its chunks counted in the old 16-bit field alone",
+            sprite({palette_chunk(2, 0, {dusk, night})}, 2, 0), palette_kind::aseprite,
+            {16, 32, 48, 64, 80, 96}, {}},
+        {"a sprite's palette, the 32-bit count of chunks over the old one",
+            sprite({sprite_chunk(0x2005, ""), palette_chunk(2, 0, {dusk, night})}, 1, 3),
+            palette_kind::aseprite, {16, 32, 48, 64, 80, 96}, {}},
+        {"a sprite's palette whose name ends its chunk", sprite({palette_chunk(1, 0, {dusk})}),
+            palette_kind::aseprite, {16, 32, 48}, {}},
         {"a sprite's palette, the newer chunk before the older",
             sprite({old_palette_chunk(0x0004, {{0, "\1\2\3"}}), palette_chunk(2, 0, {dusk, night})}),
             palette_kind::aseprite, {16, 32, 48, 64, 80, 96}, {}},
@@ -276,6 +288,17 @@ TEST(Swatches, RefusesColoursWithoutLightAndDamage)
             palette_kind::aseprite, "gives entries 0 to 1 of 1"},
         {"an older chunk past entry 255", sprite({old_palette_chunk(0x0004, {{255, dusk + dusk}})}),
             palette_kind::aseprite, "runs past entry 255"},
+        {"a name past the end of its chunk",
+            sprite({sprite_chunk(0x2019,
+                le32(1) + le32(0) + le32(0) + std::string(8, '\0') + le16(1) + dusk + "\xFF" + le16(5)
+                    + "Dusk")}),
+            palette_kind::aseprite, "the palette chunk ends inside the name of entry 0"},
+        {"a name whose length is cut short",
+            sprite({sprite_chunk(0x2019,
+                le32(1) + le32(0) + le32(0) + std::string(8, '\0') + le16(1) + dusk + "\xFF" + "\x04")}),
+            palette_kind::aseprite, "the palette chunk ends inside the name of entry 0"},
+        {"the old count of a chunk that is not there", sprite({palette_chunk(1, 0, {dusk})}, 3, 0),
+            palette_kind::aseprite, "the first frame ends inside chunk 3"},
         {"a 6-bit chunk over 63", sprite({old_palette_chunk(0x0011, {{0, "\x40\0\0"s}})}),
             palette_kind::aseprite, "a value over 63"},
     };
@@ -296,8 +319,11 @@ TEST(Swatches, AChunkLargerThanItsFrameIsDamage)
     s.replace(128 + 16, 4, le32(1000));
     const palramp::palette_read r = read(s);
     EXPECT_EQ(r.kind, palette_kind::aseprite);
-    EXPECT_NE(r.error.find("chunk 1 of the first frame gives a size of 1000 bytes"), std::string::npos)
-        << r.error;
+    // The frame: its 16-byte header, the palette chunk of 38 and the cel of 26.
+    EXPECT_EQ(r.error, "chunk 1 of the first frame gives a size of 1000 bytes, and 64 are left");
+    std::string long_frame = sprite({palette_chunk(1, 0, {"\1\2\3"})});
+    long_frame.replace(128, 4, le32(81));
+    EXPECT_EQ(read(long_frame).error, "the first frame gives a size of 81 bytes, and 80 are left");
 }
 
 TEST(Swatches, RawColoursThatStartAsSwatchesDoStayRaw)

@@ -362,6 +362,8 @@ TEST(Palette, ReadsTheColoursOfEachTextPalette)
         {palette_kind::lines, "0 5 5 5\n1 5 5 6\n", {5, 5, 5, 5, 5, 6}},
         {palette_kind::lines, "0 0 0 0\n1 1 1 1\n", {0, 0, 0, 1, 1, 1}},
         {palette_kind::lines, "16 colours\n10 20 30\n", {10, 20, 30}},
+        {palette_kind::lines, "10 20 30\n# dusk\n; night\n! day\n// noon\n40 50 60\n",
+            {10, 20, 30, 40, 50, 60}},
     };
     for (const auto& c : cases) {
         const parsed_palette p = parse(c.kind, c.text);
@@ -923,6 +925,21 @@ TEST(Palette, ReadsUtf16TextAsTheSameTextInUtf8)
 
     // The line quoted is shown in UTF-8, characters past U+FFFF too.
     EXPECT_EQ(read(utf16("#102030\n\xF0\x9F\x8E\xA8 x\n")).line_text, "\xF0\x9F\x8E\xA8 x");
+    // The characters each side of each length of UTF-8 and of the
+    // surrogates, and a pair that ends the file, with no line end after it.
+    for (const bool big_endian : {false, true}) {
+        const std::pair<std::string, std::string> edges[] = {{"\xC2\x80", "\\u0080"},
+            {"\xDF\xBF", "\xDF\xBF"}, {"\xE0\xA0\x80", "\xE0\xA0\x80"}, {"\xED\x9F\xBF", "\xED\x9F\xBF"},
+            {"\xEE\x80\x80", "\xEE\x80\x80"}, {"\xEF\xBF\xBF", "\xEF\xBF\xBF"},
+            {"\xF0\x90\x80\x80", "\xF0\x90\x80\x80"}, {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"}};
+        for (const auto& [edge, shown] : edges) {
+            const palramp::palette_read r = read(utf16("#102030\nx " + edge, big_endian));
+            EXPECT_EQ(r.line, 2U) << shown;
+            EXPECT_EQ(r.line_text, "x " + shown) << big_endian << ": " << r.error;
+        }
+        // The last character of a text without a final line end is read.
+        EXPECT_EQ(read(utf16("#102030\n#405060", big_endian)).bytes, (bytes{16, 32, 48, 64, 80, 96}));
+    }
     const palramp::palette_read bad = read(utf16("#102030\nR\xC3\xB8"
                                                  "d\n"));
     EXPECT_EQ(bad.kind, palette_kind::hex);
@@ -958,12 +975,36 @@ TEST(Palette, ReadsUtf16TextAsTheSameTextInUtf8)
             "\xFF\xFE"
             "1\0 \0\x00\xDC"s,
             palette_kind::text, "the UTF-16 text is damaged at byte 6: half of a surrogate pair, alone"},
+        {"a high surrogate that ends the text",
+            "\xFF\xFE"
+            "1\0 \0\xFF\xDB"s,
+            palette_kind::text, "the UTF-16 text is damaged at byte 6: half of a surrogate pair, alone"},
+        {"a high surrogate before another",
+            "\xFF\xFE"
+            "1\0 \0"
+            "2\0\x00\xD8\xFF\xDB"s,
+            palette_kind::text, "the UTF-16 text is damaged at byte 8: half of a surrogate pair, alone"},
+        {"a high surrogate before U+E000",
+            "\xFF\xFE"
+            "1\0 \0"
+            "2\0\x00\xD8\x00\xE0"s,
+            palette_kind::text, "the UTF-16 text is damaged at byte 8: half of a surrogate pair, alone"},
+        {"the last low surrogate, alone", "\xFE\xFF\0\x31\0 \xDF\xFF"s, palette_kind::text,
+            "the UTF-16 text is damaged at byte 6: half of a surrogate pair, alone"},
+        {"a surrogate in UTF-32", "\0\0\xFE\xFF\0\0\0A\0\0\xDB\xFF"s, palette_kind::text,
+            "the UTF-32 text is damaged at byte 8: half of a surrogate pair, alone"},
         {"an odd byte at the end, as echo >> leaves", utf16("#102030\n") + "\n", palette_kind::text,
             "the UTF-16 text is damaged at byte 18: it ends inside a character, in a byte too few"},
         {"control characters", utf16("10 20 30\n\x01\n"), palette_kind::text, nullptr},
         {"UTF-32", "\xFF\xFE\0\0#\0\0\0"s + std::string("A\0\0\0\n\0\0\0", 8), palette_kind::text, nullptr},
         {"UTF-32 past U+10FFFF", "\0\0\xFE\xFF\0\0\0A\0\x11\0\0"s, palette_kind::text,
             "the UTF-32 text is damaged at byte 8: no character is numbered so high"},
+        {"UTF-32 of U+D7FF, before the surrogates", "\0\0\xFE\xFF\0\0\0A\0\0\xD7\xFF"s, palette_kind::text,
+            "the text fits no palette layout: expected a colour as hex digits, RRGGBB, or as three numbers "
+            "from 0 to 255, found \"A\xED\x9F\xBF\""},
+        {"UTF-32 of U+10FFFF, the last", "\0\0\xFE\xFF\0\0\0A\0\x10\xFF\xFF"s, palette_kind::text,
+            "the text fits no palette layout: expected a colour as hex digits, RRGGBB, or as three numbers "
+            "from 0 to 255, found \"A\xF4\x8F\xBF\xBF\""},
         {"UTF-16 without a mark", std::string("#\0001\0000\0002\0000\0003\0000\0\n\0", 16), palette_kind::hex,
             nullptr},
         {"text that fits no layout", utf16("notes\nmore notes\n"), palette_kind::text, nullptr},
@@ -991,6 +1032,13 @@ TEST(Palette, TextThatFitsNoLayoutNamesItsLine)
             "after at most 8 lines of title, found \"still notes\""},
         {palette_kind::text, "; only\n; comments\n", 1, "holds no colours"},
         {palette_kind::text, "{\"colors\": [\"#ff0000\"]}", 1, "expected a colour"},
+        // JSON on one line: text, even where its bytes are a whole number of
+        // colours.
+        {palette_kind::text, "{}", 1, "found \"{}\""},
+        {palette_kind::text, "[]", 1, "found \"[]\""},
+        {palette_kind::text, "{ 10 20 30 }", 1, "found \"{ 10 20 30 }\""},
+        {palette_kind::text, " [[16, 32, 48]]\n", 1, "found \"[[16, 32, 48]]\""},
+        {palette_kind::text, "[{\"r\": 16}]", 1, "found \"[{\"r\": 16}]\""},
         {palette_kind::text, "Title\n#ff0000\n", 2, "found the hex colour \"#ff0000\""},
     };
     for (const auto& c : cases) {
