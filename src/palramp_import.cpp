@@ -687,8 +687,8 @@ bool write_standard_output(const std::vector<unsigned char>& bytes)
     return true;
 }
 
-// The colours go to a file that replaces -o's only once all of them are
-// written.
+// -o's file gets the colours only once all of them are written; until then,
+// and after any failure, it is as it was.
 bool write_file(const command& c, const std::vector<unsigned char>& bytes)
 {
     palramp::replacement out;

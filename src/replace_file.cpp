@@ -314,8 +314,6 @@ replace_failure replacement::commit()
 
 void replacement::abandon()
 {
-    // errno stays the writer's, to tell why it gave up.
-    const int was = errno;
     if (file_ != nullptr) {
         static_cast<void>(std::fclose(std::exchange(file_, nullptr)));
     }
@@ -323,7 +321,6 @@ void replacement::abandon()
         remove_temporary(temporary_);
         temporary_.clear();
     }
-    errno = was;
 }
 
 } // namespace palramp
