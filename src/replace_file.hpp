@@ -37,7 +37,9 @@ using replace_failure = std::optional<std::string>;
 // /dev/null or a named pipe, cannot be replaced by another and is written
 // directly instead, which abandon() cannot undo.
 //
-// Only one replacement at a time in a process is removed by a signal.
+// A signal removes the temporary file of one replacement only, the one
+// opened last; and, since it holds on to that file's name, a replacement is
+// neither copied nor moved.
 class replacement {
 public:
     replacement() = default;
@@ -47,7 +49,8 @@ public:
     replacement(replacement&&) = delete;
     replacement& operator=(replacement&&) = delete;
 
-    // Opens the replacement of target, or tells why there is none.
+    // Opens the replacement of target, or tells why there is none; one
+    // already open is abandoned first.
     [[nodiscard]] replace_failure open(const std::filesystem::path& target);
 
     // Where the bytes go while the replacement is open, and null otherwise.
@@ -56,7 +59,8 @@ public:
     [[nodiscard]] std::FILE* file() const { return file_; }
 
     // Flushes and closes the file, and moves it into the target's place.
-    // Whatever fails leaves the target as it was and no temporary file.
+    // Whatever fails leaves no temporary file, and the target as it was
+    // unless it was written directly.
     [[nodiscard]] replace_failure commit();
 
     // Closes the file and removes the temporary file.
