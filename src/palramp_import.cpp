@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +12,6 @@
 #include <limits>
 #include <new>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -31,6 +29,7 @@
 #endif
 
 #include "palette.hpp"
+#include "replace_file.hpp"
 
 #ifndef PALRAMP_VERSION
 #error "PALRAMP_VERSION must be defined: the project version, from CMake"
@@ -688,274 +687,24 @@ bool write_standard_output(const std::vector<unsigned char>& bytes)
     return true;
 }
 
-// name, cut where need be so that `room` more characters fit in a name of a
-// file: 255 bytes on nearly every file system, 255 UTF-16 units on Windows'.
-// The cut never parts a character.
-fs::path::string_type name_with_room(fs::path::string_type name, std::size_t room)
-{
-    constexpr std::size_t most_name = 255;
-    if (name.size() + room <= most_name) {
-        return name;
-    }
-    std::size_t keep = most_name - room;
-    const auto continues_character = [](fs::path::value_type c) {
-        if constexpr (sizeof(c) == 1) {
-            constexpr unsigned top_bits = 0xC0;
-            constexpr unsigned continuation = 0x80;
-            return (static_cast<unsigned char>(c) & top_bits) == continuation;
-        } else {
-            constexpr unsigned low_surrogates = 0xDC00;
-            constexpr unsigned past_them = 0xE000;
-            return static_cast<unsigned>(c) >= low_surrogates && static_cast<unsigned>(c) < past_them;
-        }
-    };
-    while (keep > 0 && continues_character(name[keep])) {
-        --keep;
-    }
-    name.resize(keep);
-    return name;
-}
-
-// A name beside target that no file has, for the output until it is whole:
-// "." + target's name + "." + a number + ".tmp", with target's name cut
-// short where a name as long would not fit.
-fs::path temporary_beside(const fs::path& target)
-{
-    constexpr unsigned most_number = 999999;
-    const std::string longest_end = "." + std::to_string(most_number) + ".tmp";
-    const fs::path::string_type kept = name_with_room(target.filename().native(), 1 + longest_end.size());
-    std::random_device seed;
-    std::mt19937 random(seed());
-    std::uniform_int_distribution<unsigned> number(0, most_number);
-    for (;;) {
-        fs::path leaf = ".";
-        leaf += kept;
-        leaf += "." + std::to_string(number(random)) + ".tmp";
-        fs::path name = target.parent_path() / leaf;
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(name, ec))) {
-            return name;
-        }
-    }
-}
-
-std::FILE* open_for_writing(const fs::path& name, bool only_new)
-{
-#if defined(_WIN32)
-    // Windows' C library has no "x" mode; a new name is one that no file had
-    // a moment before.
-    static_cast<void>(only_new);
-    return _wfopen(name.c_str(), L"wb");
-#else
-    return std::fopen(name.c_str(), only_new ? "wbx" : "wb");
-#endif
-}
-
-#if defined(_WIN32)
-// Windows ends a process on Ctrl+C from a thread of its own, where nothing
-// can be removed safely; a temporary file is then left.
-void prepare_signals()
-{
-}
-
-class signals_held { };
-
-void flag_temporary(const fs::path& name, bool made)
-{
-    static_cast<void>(name);
-    static_cast<void>(made);
-}
-#else
-constexpr std::array<int, 4> ending_signals{SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-
-// The temporary file that a signal ending the process must not leave
-// behind: flagged only while it exists.
-const char* temporary_name = nullptr;
-volatile std::sig_atomic_t temporary_made = 0;
-
-extern "C" void remove_temporary_and_end(int signal_number)
-{
-    if (temporary_made != 0) {
-        unlink(temporary_name);
-    }
-    static_cast<void>(signal(signal_number, SIG_DFL));
-    static_cast<void>(raise(signal_number));
-}
-
-// Signals that palramp-import was started with ignored, as nohup ignores
-// SIGHUP, stay ignored. A file-size limit fails a write with EFBIG, which is
-// reported, rather than ending the process with SIGXFSZ.
-void prepare_signals()
-{
-    struct sigaction action { };
-    action.sa_handler = remove_temporary_and_end;
-    sigfillset(&action.sa_mask);
-    for (const int s : ending_signals) {
-        struct sigaction was { };
-        if (sigaction(s, nullptr, &was) == 0 && was.sa_handler != SIG_IGN) {
-            static_cast<void>(sigaction(s, &action, nullptr));
-        }
-    }
-    static_cast<void>(signal(SIGXFSZ, SIG_IGN));
-}
-
-// While the temporary file is made, renamed or removed, so that its flag
-// always tells whether it exists.
-class signals_held {
-public:
-    signals_held()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int s : ending_signals) {
-            sigaddset(&held, s);
-        }
-        static_cast<void>(pthread_sigmask(SIG_BLOCK, &held, &was_));
-    }
-    ~signals_held() { static_cast<void>(pthread_sigmask(SIG_SETMASK, &was_, nullptr)); }
-    signals_held(const signals_held&) = delete;
-    signals_held& operator=(const signals_held&) = delete;
-
-private:
-    sigset_t was_{};
-};
-
-// name must last as long as the flag is set.
-void flag_temporary(const fs::path& name, bool made)
-{
-    temporary_name = name.c_str();
-    temporary_made = made ? 1 : 0;
-}
-#endif
-
-std::FILE* make_temporary(const fs::path& name)
-{
-    [[maybe_unused]] const signals_held held;
-    std::FILE* f = open_for_writing(name, true);
-    flag_temporary(name, f != nullptr);
-    return f;
-}
-
-void remove_temporary(const fs::path& name)
-{
-    [[maybe_unused]] const signals_held held;
-    std::error_code ec;
-    fs::remove(name, ec);
-    flag_temporary(name, false);
-}
-
-bool rename_temporary(const fs::path& name, const fs::path& target, std::error_code& ec)
-{
-    [[maybe_unused]] const signals_held held;
-    fs::rename(name, target, ec);
-    flag_temporary(name, static_cast<bool>(ec));
-    return !ec;
-}
-
-// Whether this user may write the file name, as the shell's > asks: errno
-// tells why not.
-bool may_write(const fs::path& name)
-{
-#if defined(_WIN32)
-    return _waccess(name.c_str(), 2) == 0;
-#else
-    return access(name.c_str(), W_OK) == 0;
-#endif
-}
-
-// The file that name gives through any symbolic links, whether it exists or
-// not: the one that the shell's > writes. A link's target is relative to the
-// link's own directory.
-fs::path through_links(fs::path name, std::error_code& ec)
-{
-    constexpr int most_links = 40; // as many as Linux follows
-    for (int links = 0;; ++links) {
-        std::error_code unknown;
-        if (!fs::is_symlink(fs::symlink_status(name, unknown))) {
-            ec.clear();
-            return name;
-        }
-        if (links == most_links) {
-            ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
-            return name;
-        }
-        const fs::path to = fs::read_symlink(name, ec);
-        if (ec) {
-            return name;
-        }
-        name = to.is_absolute() ? to : name.parent_path() / to;
-    }
-}
-
-// Anything but a regular file, such as /dev/null or a pipe, is written
-// directly: only a regular file can be replaced by another.
-bool write_directly(const command& c, const fs::path& target, const std::vector<unsigned char>& bytes)
-{
-    std::FILE* f = open_for_writing(target, false);
-    if (f == nullptr || !close_checked(f, write_all(f, bytes))) {
-        say(output_name(c) + ": " + error_text());
-        return false;
-    }
-    return true;
-}
-
-std::string directory_of(const fs::path& name)
-{
-    return name.has_parent_path() ? name.parent_path().string() : ".";
-}
-
-// The colours go to a new file beside target, which replaces it only once
-// all of them are written.
-bool replace(const command& c, const fs::path& target, const fs::file_status& status,
-    const std::vector<unsigned char>& bytes)
-{
-    const fs::path temporary = temporary_beside(target);
-    std::FILE* f = make_temporary(temporary);
-    if (f == nullptr) {
-        const std::string why = error_text();
-        say(output_name(c) + ": cannot make a temporary file in " + directory_of(target) + ": " + why);
-        return false;
-    }
-    if (!close_checked(f, write_all(f, bytes))) {
-        const std::string why = error_text();
-        remove_temporary(temporary);
-        say(output_name(c) + ": " + why);
-        return false;
-    }
-    // The file replaced keeps its permissions, where they can be copied.
-    std::error_code ec;
-    if (fs::exists(status)) {
-        fs::permissions(temporary, status.permissions(), ec);
-    }
-    if (!rename_temporary(temporary, target, ec)) {
-        remove_temporary(temporary);
-        say(output_name(c) + ": cannot move the temporary file into its place: " + ec.message());
-        return false;
-    }
-    return true;
-}
-
+// -o's file gets the colours only once all of them are written; until then,
+// and after any failure, it is as it was.
 bool write_file(const command& c, const std::vector<unsigned char>& bytes)
 {
-    // Through a link, the file it names gets the colours, made if need be,
-    // and the link stays.
-    std::error_code ec;
-    const fs::path target = through_links(*c.output, ec);
-    if (ec) {
-        say(output_name(c) + ": " + ec.message());
+    palramp::replacement out;
+    palramp::replace_failure failed = out.open(*c.output);
+    if (!failed && !write_all(out.file(), bytes)) {
+        failed = error_text();
+        out.abandon();
+    }
+    if (!failed) {
+        failed = out.commit();
+    }
+    if (failed) {
+        say(output_name(c) + ": " + *failed);
         return false;
     }
-    const fs::file_status status = fs::status(target, ec);
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        return write_directly(c, target, bytes);
-    }
-    // As the shell's > does, a file that may not be written is refused, though
-    // its directory would let it be replaced.
-    if (fs::exists(status) && !may_write(target)) {
-        say(output_name(c) + ": " + error_text());
-        return false;
-    }
-    return replace(c, target, status, bytes);
+    return true;
 }
 
 bool write_output(const command& c, const std::vector<unsigned char>& bytes)
@@ -983,7 +732,7 @@ void summary(const command& c, const palramp::palette_read& palette)
 
 int import(int argc, char** argv)
 {
-    prepare_signals();
+    palramp::prepare_signals_for_replacing();
     const command c = parse_command_line(argc, argv);
     if (c.done) {
         return *c.done;
