@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -38,6 +37,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using palramp::close_checked;
+using palramp::error_text;
 
 constexpr const char* program = "palramp-import";
 constexpr int status_written = 0;
@@ -92,23 +93,6 @@ std::string output_name(const command& c)
 void warn(const command& c, const std::string& text)
 {
     say(input_name(c) + ": warning: " + text);
-}
-
-std::string error_text()
-{
-    return std::error_code(errno, std::generic_category()).message();
-}
-
-// Closes f once `done` tells whether all before went well; errno then tells
-// the first failure.
-bool close_checked(std::FILE* f, bool done)
-{
-    const int first = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!done) {
-        errno = first;
-    }
-    return done && closed;
 }
 
 // Closing standard output is where a full disk or a lost pipe shows.

@@ -16,17 +16,11 @@
 
 namespace palramp {
 
-namespace {
-
-namespace fs = std::filesystem;
-
 std::string error_text()
 {
     return std::error_code(errno, std::generic_category()).message();
 }
 
-// Closes f once `done` tells whether all before went well; errno then tells
-// the first failure.
 bool close_checked(std::FILE* f, bool done)
 {
     const int first = errno;
@@ -36,6 +30,10 @@ bool close_checked(std::FILE* f, bool done)
     }
     return done && closed;
 }
+
+namespace {
+
+namespace fs = std::filesystem;
 
 // name, cut where need be so that `room` more characters fit in a name of a
 // file: 255 bytes on nearly every file system, 255 UTF-16 units on Windows'.

@@ -13,6 +13,13 @@
 
 namespace palramp {
 
+// What errno says, in words.
+std::string error_text();
+
+// Closes f once `done` tells whether all before went well; errno then tells
+// the first failure.
+bool close_checked(std::FILE* f, bool done);
+
 // Once, at the start of main, before any file is opened: a signal that ends
 // the process (SIGINT, SIGTERM, SIGHUP, SIGPIPE) first removes the temporary
 // file of an open replacement, and a file-size limit fails a write with
