@@ -553,15 +553,6 @@ TEST(PaletteImages, AnXpmColourNoneIsLeftOutAndWarnedOf)
     }
 }
 
-TEST(PaletteImages, KindNamesAreTheFormatsACommandTakes)
-{
-    for (const char* name : {"tiff", "ico", "xpm"}) {
-        const auto kind = palramp::kind_of_name(name);
-        ASSERT_TRUE(kind) << name;
-        EXPECT_STREQ(palramp::kind_name(*kind), name);
-    }
-}
-
 std::uint64_t needed(
     std::string_view start, std::uint64_t size, std::optional<palette_kind> forced = std::nullopt)
 {

@@ -1109,14 +1109,19 @@ TEST(Palette, AForcedKindIsReadAsThatKindOrFails)
     }
 }
 
+// The names that scripts and builds give --format and FORMAT, in the order
+// that --help lists them.
 TEST(Palette, KindNamesAreTheFormatsACommandTakes)
 {
-    for (const char* name : {"raw", "gimp", "jasc", "hex", "table", "lines", "riff", "png", "gif", "bmp",
-             "ase", "aco", "aseprite"}) {
-        const auto kind = palramp::kind_of_name(name);
-        ASSERT_TRUE(kind) << name;
-        EXPECT_STREQ(palramp::kind_name(*kind), name);
+    const std::vector<std::string> names
+        = {"raw", "gimp", "jasc", "hex", "lines", "table", "riff", "png", "gif", "bmp", "tiff", "ico", "xpm",
+            "ase", "aco", "aseprite", "pcx", "tga", "iff", "palette-image", "words", "bgr555"};
+    std::vector<std::string> listed;
+    for (const palette_kind k : palramp::readable_kinds) {
+        listed.emplace_back(palramp::kind_name(k));
+        EXPECT_EQ(palramp::kind_of_name(palramp::kind_name(k)), k) << palramp::kind_name(k);
     }
+    EXPECT_EQ(listed, names);
     for (const char* name : {"text", "image", "jpeg", "", "PNG", "hex "}) {
         EXPECT_FALSE(palramp::kind_of_name(name)) << name;
     }
