@@ -13,3 +13,9 @@ if(NOT EXISTS "${palramp_emscripten_toolchain}")
     "need chromium, nodejs and npm.")
 endif()
 include("${palramp_emscripten_toolchain}")
+# giflib, which Debian packages for no WebAssembly, where
+# packaging/source-giflib.sh puts it.
+get_filename_component(palramp_wasm_deps "${CMAKE_CURRENT_LIST_DIR}/../build-deps/wasm32-emscripten" ABSOLUTE)
+if(EXISTS "${palramp_wasm_deps}/include/gif_lib.h")
+  list(APPEND CMAKE_FIND_ROOT_PATH "${palramp_wasm_deps}")
+endif()
