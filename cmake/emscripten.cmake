@@ -13,8 +13,8 @@ if(NOT EXISTS "${palramp_emscripten_toolchain}")
     "need chromium, nodejs and npm.")
 endif()
 include("${palramp_emscripten_toolchain}")
-# zlib and libpng, which Debian packages for no Emscripten, where
-# packaging/wasm-libpng.sh puts them; Emscripten's toolchain finds libraries
-# only under its find roots.
+# zlib, libpng and giflib, which Debian packages for no Emscripten, where
+# packaging/wasm-libpng.sh and packaging/source-giflib.sh put them;
+# Emscripten's toolchain finds libraries only under its find roots.
 get_filename_component(PALRAMP_WASM_DEPS "${CMAKE_CURRENT_LIST_DIR}/../build-deps/wasm32-emscripten" ABSOLUTE)
 list(PREPEND CMAKE_FIND_ROOT_PATH "${PALRAMP_WASM_DEPS}")

@@ -12,7 +12,7 @@ endif()
 # Debian's multiarch packages for the target (libgtest-dev:arm64 and so on)
 # live under /usr/lib/<triple>.
 set(CMAKE_LIBRARY_ARCHITECTURE ${palramp_triple})
-# Debian's libpng and zlib for the target, unpacked by
+# Debian's libpng, zlib and giflib for the target, unpacked by
 # packaging/cross-libpng.sh rather than installed beside the cross toolchain.
 get_filename_component(palramp_cross_deps "${CMAKE_CURRENT_LIST_DIR}/../build-deps/${palramp_triple}" ABSOLUTE)
 set(palramp_guest_env)

@@ -3,10 +3,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++)
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-# libpng, which Debian packages for no MinGW, where packaging/mingw-libpng.sh
-# puts it.
+# libpng and giflib, which Debian packages for no MinGW, where
+# packaging/mingw-libpng.sh and packaging/source-giflib.sh put them.
 get_filename_component(palramp_mingw_deps "${CMAKE_CURRENT_LIST_DIR}/../build-deps/x86_64-w64-mingw32" ABSOLUTE)
-if(EXISTS "${palramp_mingw_deps}/include/png.h")
+if(EXISTS "${palramp_mingw_deps}/include/png.h" OR EXISTS "${palramp_mingw_deps}/include/gif_lib.h")
   list(APPEND CMAKE_FIND_ROOT_PATH "${palramp_mingw_deps}")
 endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Unpacks Debian's own libpng and zlib for another Linux processor (TRIPLE as
-# in g++-TRIPLE: aarch64-linux-gnu, arm-linux-gnueabihf, s390x-linux-gnu)
-# into PREFIX (by default build-deps/TRIPLE in the source tree, where the
-# cross presets' toolchain files look), without installing them. Installed
+# Unpacks Debian's own libpng, zlib and giflib for another Linux processor
+# (TRIPLE as in g++-TRIPLE: aarch64-linux-gnu, arm-linux-gnueabihf,
+# s390x-linux-gnu) into PREFIX (by default build-deps/TRIPLE in the source
+# tree, where the cross presets' toolchain files look), without installing
+# them. Installed
 # as multiarch packages they would bring that processor's C library into
 # /lib/TRIPLE, where qemu-user, run with -L /usr/TRIPLE, finds it before
 # the cross toolchain's own, and the tests' programs hang after fork() with
@@ -22,7 +23,7 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 prefix=$(realpath -m "${2:-$src/build-deps/$triple}")
 arch=$(dpkg-architecture -t "$triple" -qDEB_HOST_ARCH 2>/dev/null) ||
   { echo "cross-libpng.sh: $triple is no processor that Debian builds for" >&2; exit 2; }
-packages=("libpng-dev:$arch" "libpng16-16:$arch" "zlib1g-dev:$arch" "zlib1g:$arch")
+packages=("libpng-dev:$arch" "libpng16-16:$arch" "zlib1g-dev:$arch" "zlib1g:$arch" "libgif-dev:$arch" "libgif7:$arch")
 versions=$(apt-cache policy "${packages[@]}" | awk '/Candidate:/ {print $2}' | paste -sd ' ')
 stamp="$prefix/share/palramp-libpng-${versions// /_}"
 # Unpacked once for each set of versions.
@@ -49,4 +50,4 @@ mkdir -p "$prefix/share"
 cp -a "$work/root/usr/include" "$work/root/usr/lib" "$prefix/"
 rm -f "$prefix"/share/palramp-libpng-*
 : >"$stamp"
-echo "cross-libpng.sh: Debian's libpng and zlib for $arch ($versions) in $prefix"
+echo "cross-libpng.sh: Debian's libpng, zlib and giflib for $arch ($versions) in $prefix"

@@ -115,7 +115,8 @@ for triple in aarch64-linux-gnu arm-linux-gnueabihf i686-linux-gnu; do
   tools+=("$triple-g++ g++-$triple" "$triple-strip binutils-$triple" "$triple-readelf binutils-$triple")
 done
 tools+=("x86_64-w64-mingw32-g++ g++-mingw-w64-x86-64" "x86_64-w64-mingw32-strip binutils-mingw-w64-x86-64"
-  "em++ emscripten" "emcc emscripten" "node nodejs" "python3 python3" "gzip gzip" "tar tar")
+  "x86_64-w64-mingw32-gcc gcc-mingw-w64-x86-64" "x86_64-w64-mingw32-ar binutils-mingw-w64-x86-64"
+  "em++ emscripten" "emcc emscripten" "emar emscripten" "node nodejs" "python3 python3" "gzip gzip" "tar tar")
 [ -n "$in_git" ] && tools+=("git git")
 missing=() packages=()
 for t in "${tools[@]}"; do
@@ -194,16 +195,17 @@ tarball() {
 }
 
 echo "dist: the page"
-# Debian has no zlib nor libpng for Emscripten: both built from its source packages.
+# Debian has no zlib, libpng nor giflib for Emscripten: all built from its source packages.
 "$src/packaging/wasm-libpng.sh" >"$work/wasm-libpng.log" 2>&1 || { cat "$work/wasm-libpng.log"; exit 1; }
+"$src/packaging/source-giflib.sh" wasm >"$work/wasm-giflib.log" 2>&1 || { cat "$work/wasm-giflib.log"; exit 1; }
 # Debian's emscripten finds its node modules only through NODE_PATH, which the
 # web preset sets for its own configure and build steps alone.
 NODE_PATH=/usr/share/nodejs configure web web
 cp "$work/web/palramp.html" "$new/palramp-$version.html"
 
 # preset, Debian architecture, processor name, how the static binary links,
-# and the target whose Debian libpng packaging/cross-libpng.sh unpacks, where
-# it is not installed (-). Debian's armhf C library has no static-pie start
+# and the target whose Debian libpng and giflib packaging/cross-libpng.sh
+# unpacks, where they are not installed (-). Debian's armhf C library has no static-pie start
 # files.
 targets=(
   "default amd64 x86_64 static-pie -"
@@ -231,8 +233,9 @@ for t in "${targets[@]}"; do
 done
 
 echo "dist: Windows zip"
-# Debian has no libpng for MinGW: one built from its source package.
+# Debian has no libpng or giflib for MinGW: each built from its source package.
 "$src/packaging/mingw-libpng.sh" >"$work/mingw-libpng.log" 2>&1 || { cat "$work/mingw-libpng.log"; exit 1; }
+"$src/packaging/source-giflib.sh" mingw >"$work/mingw-giflib.log" 2>&1 || { cat "$work/mingw-giflib.log"; exit 1; }
 configure windows windows
 name=palramp-$version-windows-x86_64
 mkdir -p "$work/stage/$name"

@@ -303,18 +303,13 @@ std::optional<std::uint64_t> reading::drawn_needed(
     }
     pixel_reader reader(indexed.what, rows_for::drawn);
     const decoding_end end = indexed.decode(start, indexed.what, reader);
-    if (end.unread) {
-        return std::uint64_t{end.read};
-    }
     if (end.ran_out) {
         // Twice as much, so that a file is decoded from its start only a
         // few times over before it tells.
         return std::max<std::uint64_t>(start.size() + 1, 2 * std::uint64_t{start.size()});
     }
-    if (end.error.empty()) {
-        return std::uint64_t{end.read};
-    }
-    return std::nullopt;
+    // The bytes that the decoder asked for decide what it finds, damage too.
+    return std::uint64_t{end.read};
 }
 
 } // namespace palramp

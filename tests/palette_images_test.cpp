@@ -605,10 +605,11 @@ TEST(PaletteImages, AFileIsReadNoFurtherThanItsTableButReadsTheSameAsWhole)
         {"a PNG read as raw bytes: all of it", big_png, palette_kind::raw, 0},
         {"a PNG read as a GIF: all of it", big_png, palette_kind::gif, 0},
         {"a truecolour PNG: all of it", png(2, chunk("IDAT", pixels)), std::nullopt, 0},
+        // giflib reads the code size that starts the pixels with the descriptor.
         {"a GIF: up to its first image's own table", gif_local, std::nullopt,
-            gif_local.size() - pixels.size()},
+            gif_local.size() - pixels.size() + (palramp::reads_gif_pixels() ? 1 : 0)},
         {"a GIF whose first image has no table: up to its descriptor", gif_global, std::nullopt,
-            gif_global.size() - pixels.size()},
+            gif_global.size() - pixels.size() + (palramp::reads_gif_pixels() ? 1 : 0)},
         {"a GIF whose extension runs past its end",
             gif_screen(dusk) + "\x21\xFE\xFF" + pixels.substr(0, 200) + pixels, std::nullopt, 0},
         {"a BMP: up to its two rows of one colour, which are no palette image", bmp, std::nullopt,
