@@ -314,20 +314,6 @@ TEST(PaletteDrawn, RefusalsOfAnIndexedImagesPixels)
     }
 }
 
-// How far bytes_needed() has a file read, asked as palramp-import asks.
-std::uint64_t needed_from_head(const std::string& file, pixel_colours from = pixel_colours::cells)
-{
-    std::uint64_t have = 0;
-    for (;;) {
-        const std::uint64_t n = palramp::bytes_needed(
-            exact_copy(std::string_view(file).substr(0, have)), file.size(), std::nullopt, from);
-        if (n <= have) {
-            return n;
-        }
-        have = n;
-    }
-}
-
 // A large sprite sheet is read no further than the rows that show it to be
 // no grid, and reads the same from them as whole.
 TEST(PaletteDrawn, ASpriteSheetIsReadOnlyToTheRowsThatShowItToBeNoGrid)
@@ -353,7 +339,7 @@ TEST(PaletteDrawn, ASpriteSheetIsReadOnlyToTheRowsThatShowItToBeNoGrid)
         EXPECT_EQ(part.bytes, whole.bytes);
         EXPECT_EQ(whole.bytes, rgb(file.substr(0, 3) == "GIF" ? four : table));
         // Its distinct colours need every pixel.
-        EXPECT_EQ(needed_from_head(file, pixel_colours::distinct), file.size());
+        EXPECT_EQ(needed_from_head(file, std::nullopt, pixel_colours::distinct), file.size());
     }
 }
 

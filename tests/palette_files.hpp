@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "palette.hpp"
 
 namespace palette_files {
@@ -53,6 +55,48 @@ inline palramp::palette_kind identify(std::string_view head, std::uint64_t size)
 inline palramp::palette_kind identify(std::string_view file)
 {
     return identify(file.substr(0, palramp::head_size), file.size());
+}
+
+// How far bytes_needed() has a file read, asked as palramp-import asks: the
+// head, then what it says, until it needs no more than it has.
+inline std::uint64_t needed_from_head(std::string_view file,
+    std::optional<palramp::palette_kind> forced = std::nullopt,
+    palramp::pixel_colours from = palramp::pixel_colours::cells)
+{
+    std::uint64_t have = 0;
+    for (;;) {
+        const std::uint64_t n = palramp::bytes_needed(
+            exact_copy(file.substr(0, static_cast<std::size_t>(have))), file.size(), forced, from);
+        if (n <= have) {
+            return n;
+        }
+        have = n;
+    }
+}
+
+// What every palette that a test reads must hold, whatever its kind: it is
+// told as `kind` by its content, and reads as these colours; forced as that
+// kind, it reads the same, and so it does from only the part of it that
+// bytes_needed() asks for. The reading, for a test's own checks.
+inline palramp::palette_read read_as_its_kind(const char* what, std::string_view content,
+    palramp::palette_kind kind, const std::vector<unsigned char>& colours)
+{
+    const palramp::palette_read r = read(content);
+    EXPECT_EQ(r.kind, kind) << what;
+    EXPECT_TRUE(r.ok) << what << ": " << r.error;
+    EXPECT_EQ(r.bytes, colours) << what;
+    EXPECT_EQ(identify(content), kind) << what << ": told from its head";
+    const palramp::palette_read forced = read(content, kind);
+    EXPECT_TRUE(forced.ok) << what << " forced as its kind: " << forced.error;
+    EXPECT_EQ(forced.bytes, colours) << what << " forced as its kind";
+    EXPECT_EQ(forced.warnings, r.warnings) << what << " forced as its kind";
+    const std::uint64_t n = needed_from_head(content);
+    const palramp::palette_read part = read(content.substr(0, static_cast<std::size_t>(n)));
+    EXPECT_EQ(part.kind, r.kind) << what << " from its first " << n << " bytes";
+    EXPECT_EQ(part.what, r.what) << what << " from its first " << n << " bytes";
+    EXPECT_EQ(part.bytes, r.bytes) << what << " from its first " << n << " bytes";
+    EXPECT_EQ(part.warnings, r.warnings) << what << " from its first " << n << " bytes";
+    return r;
 }
 
 inline std::string be16(unsigned v)

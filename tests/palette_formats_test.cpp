@@ -323,11 +323,8 @@ TEST(PaletteFormats, ReadsTheColoursInIndexOrder)
             "an IFF ILBM image", as_bytes(counting(6))},
     };
     for (const auto& c : cases) {
-        const palramp::palette_read r = read(c.content);
-        EXPECT_EQ(r.kind, c.kind) << c.what;
-        EXPECT_TRUE(r.ok) << c.what << ": " << r.error;
+        const palramp::palette_read r = read_as_its_kind(c.what, c.content, c.kind, c.colours);
         EXPECT_EQ(r.what, c.read_as) << c.what;
-        EXPECT_EQ(r.bytes, c.colours) << c.what;
     }
 }
 

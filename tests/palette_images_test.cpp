@@ -257,17 +257,9 @@ TEST(PaletteImages, ReadsTheColoursOfEachKindInIndexOrder)
             "an indexed PNG", dusk_colours},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(identify(c.content), c.kind) << c.what;
-        const palramp::palette_read r = read(c.content);
-        EXPECT_EQ(r.kind, c.kind) << c.what;
-        EXPECT_TRUE(r.ok) << c.what << ": " << r.error;
+        const palramp::palette_read r = read_as_its_kind(c.what, c.content, c.kind, c.colours);
         EXPECT_EQ(r.what, c.read_as) << c.what;
-        EXPECT_EQ(r.bytes, c.colours) << c.what;
         EXPECT_TRUE(r.warnings.empty()) << c.what;
-        // Read as the kind it is, it reads the same.
-        const palramp::palette_read forced = read(c.content, c.kind);
-        EXPECT_TRUE(forced.ok) << c.what << ": " << forced.error;
-        EXPECT_EQ(forced.bytes, c.colours) << c.what;
     }
 }
 
@@ -557,20 +549,6 @@ std::uint64_t needed(
     std::string_view start, std::uint64_t size, std::optional<palette_kind> forced = std::nullopt)
 {
     return palramp::bytes_needed(exact_copy(start), size, forced);
-}
-
-// As palramp-import reads a file: the head, then as much more as the reader
-// says it needs, until it has that much.
-std::uint64_t needed_from_head(const std::string& file, std::optional<palette_kind> forced = std::nullopt)
-{
-    std::uint64_t have = 0;
-    for (;;) {
-        const std::uint64_t n = needed(std::string_view(file).substr(0, have), file.size(), forced);
-        if (n <= have) {
-            return n;
-        }
-        have = n;
-    }
 }
 
 struct needed_case {

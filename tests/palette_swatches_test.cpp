@@ -206,13 +206,8 @@ TEST(Swatches, ReadsTheColoursOfEachKind)
             palette_kind::aseprite, {255, 130, 0}, {}},
     };
     for (const auto& c : cases) {
-        const palramp::palette_read r = read(c.content);
-        EXPECT_EQ(r.kind, c.kind) << c.what;
-        EXPECT_TRUE(r.ok) << c.what << ": " << r.error;
-        EXPECT_EQ(r.bytes, c.colours) << c.what;
+        const palramp::palette_read r = read_as_its_kind(c.what, c.content, c.kind, c.colours);
         EXPECT_EQ(r.warnings, c.warnings) << c.what;
-        EXPECT_EQ(identify(c.content, c.content.size()), c.kind) << c.what;
-        EXPECT_EQ(read(c.content, c.kind).bytes, c.colours) << c.what;
     }
 }
 

@@ -639,11 +639,8 @@ TEST(Palette, ReadsTheColoursOfEachBinaryKind)
             "a RIFF palette", dusk_colours},
     };
     for (const auto& c : cases) {
-        const palramp::palette_read r = read(c.content);
-        EXPECT_EQ(r.kind, c.kind) << c.what;
-        EXPECT_TRUE(r.ok) << c.what << ": " << r.error;
+        const palramp::palette_read r = read_as_its_kind(c.what, c.content, c.kind, c.colours);
         EXPECT_EQ(r.what, c.read_as) << c.what;
-        EXPECT_EQ(r.bytes, c.colours) << c.what;
         EXPECT_EQ(r.line, 0U) << c.what;
     }
 }
