@@ -255,7 +255,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memset(longer.get() + size, '\x55', palramp::head_size);
     const std::string_view longer_file(longer.get(), longer_size);
     check_read_in_part(longer_file, std::nullopt, palramp::read_palette(longer_file));
-    check(size > palramp::head_size || found.kind == kind);
+    // An indexed image read from its pixels is a palette image, which its
+    // start alone does not tell.
+    check(size > palramp::head_size || found.kind == kind
+        || (found.kind == palette_kind::palette_image && palramp::indexed_image(kind)));
     // A layout without a magic word is told only by parsing as one.
     check(found.ok || (found.kind != palette_kind::lines && found.kind != palette_kind::raw));
     // A reader that streams raw bytes from the head alone streams only these.
@@ -267,13 +270,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             && std::string_view(reinterpret_cast<const char*>(found.bytes.data()), size) == in);
     }
 
-    // An image without a colour table read as its distinct colours; any
-    // other file read as it is without the choice.
+    // An image read from its pixels gives its distinct colours; any other
+    // file is read as it is without the choice.
     const palramp::palette_read distinct
         = palramp::read_palette(in, std::nullopt, palramp::pixel_colours::distinct);
     check_read(distinct, in);
-    check(distinct.kind == found.kind);
-    if (found.kind != palette_kind::palette_image) {
+    check(distinct.kind == found.kind || distinct.kind == palette_kind::palette_image);
+    if (distinct.kind != palette_kind::palette_image) {
         check(distinct.ok == found.ok && distinct.bytes == found.bytes && distinct.error == found.error);
     } else {
         check(!found.distinct_readable || distinct.ok);
@@ -281,12 +284,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_cells(data, size);
 
     // Every kind, those that cannot be read included.
-    for (auto k = static_cast<int>(palette_kind::raw); k <= static_cast<int>(palette_kind::image); ++k) {
+    for (auto k = static_cast<int>(palette_kind::raw); k <= static_cast<int>(palette_kind::no_palette); ++k) {
         const auto forced = static_cast<palette_kind>(k);
         const palramp::palette_read r = palramp::read_palette(in, forced);
         check_read(r, in);
         check_read_in_part(in, forced, r);
-        check(r.kind == forced && !(r.ok && (forced == palette_kind::text || forced == palette_kind::image)));
+        check(r.kind == forced && !(r.ok && (forced == palette_kind::text || forced == palette_kind::no_palette)));
         if (forced == found.kind) {
             check(r.ok == found.ok && r.bytes == found.bytes && r.line == found.line);
         }

@@ -266,4 +266,7 @@ palette_read read_aseprite(std::string_view file)
     return from_sprite(p, six_bit);
 }
 
+const kind_descriptor aseprite_descriptor{"aseprite", "an Aseprite sprite", aseprite_kind, read_aseprite,
+    nullptr, nullptr, nullptr, nullptr, nullptr, false, true};
+
 } // namespace palramp::reading

@@ -42,7 +42,7 @@ palette_read refusal(palette_kind kind, std::string error)
 palette_read image(std::string what)
 {
     std::string error = what + " holds no palette: save it as an indexed (8-bit) PNG, or export its palette";
-    return refusal(palette_kind::image, std::move(what), std::move(error));
+    return refusal(palette_kind::no_palette, std::move(what), std::move(error));
 }
 
 palette_read without_table(palette_kind kind, std::string what)

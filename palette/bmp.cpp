@@ -494,4 +494,7 @@ decoding_end bmp_indexed_rows(std::string_view file, const std::string& what, pi
     return end;
 }
 
+const kind_descriptor bmp_descriptor{"bmp", "a BMP image", bmp_kind, read_bmp, nullptr, nullptr, bmp_needed,
+    bmp_cut_short, nullptr, false, true};
+
 } // namespace palramp::reading

@@ -166,4 +166,7 @@ std::uint64_t gif_needed(std::string_view start)
     return at + 1;
 }
 
+const kind_descriptor gif_descriptor{"gif", "a GIF image", gif_kind, read_gif, nullptr, nullptr, gif_needed,
+    gif_cut_short, nullptr, false, true};
+
 } // namespace palramp::reading

@@ -119,4 +119,7 @@ std::uint64_t ico_needed(std::string_view start)
     return i ? std::uint64_t{i->at} + i->size : directory_size + entry_size;
 }
 
+const kind_descriptor ico_descriptor{
+    "ico", "an ICO icon", ico_kind, read_ico, nullptr, nullptr, ico_needed, nullptr, nullptr, false, true};
+
 } // namespace palramp::reading

@@ -207,4 +207,7 @@ palette_read read_iff(std::string_view file)
     return refusal(palette_kind::iff, iff_what(file), std::move(chunks.error));
 }
 
+const kind_descriptor iff_descriptor{"iff", "an IFF image", iff_kind, read_iff, nullptr, nullptr, nullptr,
+    iff_cut_short, nullptr, false, true};
+
 } // namespace palramp::reading

@@ -353,4 +353,19 @@ std::optional<found> image_kind(std::string_view head, std::uint64_t size)
     return std::nullopt;
 }
 
+std::optional<found> no_palette_kind(std::string_view head, std::uint64_t size)
+{
+    for (const start_test test : {image_kind, known_kind, text_image_kind}) {
+        if (auto f = test(head, size)) {
+            return f;
+        }
+    }
+    return std::nullopt;
+}
+
+// Images, other files that hold no palette, and the text images: one kind,
+// named by what each test finds; of text from UTF-16, only the text images.
+const kind_descriptor no_palette_descriptor{
+    "no-palette", "an image", no_palette_kind, nullptr, nullptr, nullptr, nullptr, nullptr, text_image_kind};
+
 } // namespace palramp::reading

@@ -475,7 +475,7 @@ std::optional<found> known_kind(std::string_view head, std::uint64_t size)
     if (!what) {
         return std::nullopt;
     }
-    return found{palette_kind::image, *what, *what + " holds no palette that palramp reads"};
+    return found{palette_kind::no_palette, *what, *what + " holds no palette that palramp reads"};
 }
 
 } // namespace palramp::reading

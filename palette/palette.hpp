@@ -22,32 +22,11 @@ namespace palramp {
 
 // What a file is. Text is read as one of its layouts only when it truly is
 // one; a file that is not text, and no other kind here, is raw bytes when it
-// is a whole number of colours.
+// is a whole number of colours. kinds.def lists them, and says what each is.
 enum class palette_kind {
-    raw,      // three bytes a colour, as palramp reads them
-    gimp,     // "GIMP Palette", then R G B name lines
-    jasc,     // "JASC-PAL", "0100", a count, then R G B lines
-    hex,      // (#)RRGGBB, 0xRRGGBB, (0x)AARRGGBB or #RRGGBBAA lines, ; comments, maybe a count first
-    table,    // 772 bytes: 256 records and a trailer of a count and a transparent index
-    png,      // an indexed PNG: its PLTE chunk
-    gif,      // a GIF: the colour table its first image is drawn with, its own or the global one
-    bmp,      // a BMP of 1, 2, 4 or 8 bits a pixel: its colour table
-    tiff,     // a palette TIFF: the ColorMap of its first image
-    ico,      // an ICO icon or CUR cursor: the palette of its first image, an indexed PNG or BMP
-    xpm,      // an XPM image: its colours, each given as #RGB to #RRRRGGGGBBBB or an X11 colour name
-    lines,    // R G B lines, maybe a running index first and a name after, after a few lines of title
-    riff,     // "RIFF", "PAL ", a data chunk of R G B flag entries
-    ase,      // Adobe Swatch Exchange: "ASEF", colour entries in groups
-    aco,      // Photoshop swatches: version 1, maybe version 2 with names
-    aseprite, // an Aseprite sprite: its first frame's palette
-    pcx,    // a PCX of 1 to 4 bits a pixel: its header's table; of 8 bits in one plane: the table at its end
-    tga,    // a colour-mapped TGA: its colour map
-    iff,    // an IFF ILBM or PBM: its CMAP chunk
-    words,  // 15-bit colour words as text: palramp's own, or in decimal or hex as listings hold them
-    bgr555, // 15-bit colour words as little-endian 16-bit values, as memory holds them; never told
-    palette_image, // a truecolour or grey PNG, a BMP of 16, 24 or 32 bits, a truecolour TGA: its cells
-    text,          // text that fits none of the layouts above: never read as colours
-    image,         // an image or other file that holds no palette: what names it
+#define PALRAMP_KIND(id, listed) id,
+#include "kinds.def"
+#undef PALRAMP_KIND
 };
 
 // How much of the start of a file identify() needs. It holds the whole of a
@@ -72,20 +51,60 @@ palette_kind identify(std::string_view head, std::uint64_t size);
 // then stream the file; any other file must be read whole to be told.
 bool raw_whatever_follows(std::string_view head, std::uint64_t size);
 
-// The kinds that a file can be read as, as --format and FORMAT name them.
-inline constexpr std::array<palette_kind, 22> readable_kinds{palette_kind::raw, palette_kind::gimp,
-    palette_kind::jasc, palette_kind::hex, palette_kind::lines, palette_kind::table, palette_kind::riff,
-    palette_kind::png, palette_kind::gif, palette_kind::bmp, palette_kind::tiff, palette_kind::ico,
-    palette_kind::xpm, palette_kind::ase, palette_kind::aco, palette_kind::aseprite, palette_kind::pcx,
-    palette_kind::tga, palette_kind::iff, palette_kind::palette_image, palette_kind::words,
-    palette_kind::bgr555};
+namespace kinds_listed {
 
-// A short lower-case name for scripts: "raw", "gimp", "png", "text", "image"
-// and so on.
+// Each kind's place in --format's list, in the order of the enum.
+inline constexpr std::array listed_at{
+#define PALRAMP_KIND(id, listed) listed,
+#include "kinds.def"
+#undef PALRAMP_KIND
+};
+
+constexpr std::size_t count()
+{
+    std::size_t n = 0;
+    for (const int at : listed_at) {
+        n += at != 0 ? 1 : 0;
+    }
+    return n;
+}
+
+} // namespace kinds_listed
+
+// The kinds that a file can be read as, as --format and FORMAT name them,
+// in the order that they list them.
+inline constexpr std::array<palette_kind, kinds_listed::count()> readable_kinds = [] {
+    std::array<palette_kind, kinds_listed::count()> listed{};
+    for (std::size_t k = 0; k < kinds_listed::listed_at.size(); ++k) {
+        if (const int at = kinds_listed::listed_at.at(k); at != 0) {
+            listed.at(static_cast<std::size_t>(at) - 1) = static_cast<palette_kind>(k);
+        }
+    }
+    return listed;
+}();
+
+// Every place in the list holds one kind.
+constexpr bool each_listed_once()
+{
+    for (std::size_t at = 1; at <= readable_kinds.size(); ++at) {
+        int kinds = 0;
+        for (const int listed : kinds_listed::listed_at) {
+            kinds += static_cast<std::size_t>(listed) == at ? 1 : 0;
+        }
+        if (kinds != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(each_listed_once(), "kinds.def gives each place in --format's list to one kind");
+
+// A short lower-case name for scripts: "raw", "gimp", "png", "text",
+// "no-palette" and so on.
 const char* kind_name(palette_kind kind);
 
 // The kind that kind_name() calls `name`, for a command's --format: only the
-// kinds that can be read (not "text" or "image").
+// kinds that can be read (not "text" or "no-palette").
 std::optional<palette_kind> kind_of_name(std::string_view name);
 
 // The bits set in any of the bytes.

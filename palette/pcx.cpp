@@ -219,4 +219,7 @@ palette_read read_pcx(std::string_view file)
     return colours(palette_kind::pcx, pcx_what(bits), file.substr(marker_at + 1), record_size, {0, 1, 2});
 }
 
+const kind_descriptor pcx_descriptor{
+    "pcx", "a PCX image", pcx_kind, read_pcx, nullptr, nullptr, nullptr, pcx_cut_short, nullptr, false, true};
+
 } // namespace palramp::reading

@@ -116,7 +116,8 @@ public:
             if (use_ == rows_for::drawn && (!error_.empty() || end.unread || !started_)) {
                 return std::nullopt; // pixels not read here: its table, as ever
             }
-            return reading::refusal(kind, what_, !error_.empty() ? error_ : end.error);
+            // Damage found while reading its pixels is a palette image's.
+            return reading::refusal(palette_kind::palette_image, what_, !error_.empty() ? error_ : end.error);
         }
         palette_read r;
         r.kind = palette_kind::palette_image;
@@ -311,5 +312,10 @@ std::optional<std::uint64_t> reading::drawn_needed(
     // The bytes that the decoder asked for decide what it finds, damage too.
     return std::uint64_t{end.read};
 }
+
+// Told by the PNG, GIF, BMP and TGA tests, from their colour types and bits,
+// or by an indexed image's cells.
+const reading::kind_descriptor reading::palette_image_descriptor{
+    "palette-image", "a palette image", nullptr, nullptr, nullptr, reading::read_palette_image};
 
 } // namespace palramp

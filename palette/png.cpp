@@ -252,4 +252,7 @@ std::uint64_t png_needed(std::string_view start)
     }
 }
 
+const kind_descriptor png_descriptor{"png", "a PNG image", png_kind, read_png, nullptr, nullptr, png_needed,
+    png_cut_short, nullptr, false, true};
+
 } // namespace palramp::reading

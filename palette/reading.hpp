@@ -312,6 +312,38 @@ palette_read read_bgr555_file(std::string_view file);
 // Why text fits no layout: its first line that fits none.
 parsed_palette no_layout(std::string_view text);
 
+// How a kind is told and read. Each kind's file defines its own, as
+// id_descriptor for the id that kinds.def gives it, and palette.cpp tries and
+// reads them in that list's order.
+using start_test = std::optional<found> (*)(std::string_view head, std::uint64_t size);
+using whole_reading = palette_read (*)(std::string_view file);
+using text_parse = parsed_palette (*)(std::string_view text);
+using pixel_reading = palette_read (*)(std::string_view file, pixel_colours from);
+using part_needed = std::uint64_t (*)(std::string_view start);
+using signature_cut = std::optional<std::string> (*)(std::string_view file);
+
+struct kind_descriptor {
+    const char* name = nullptr;     // for scripts, and --format
+    const char* what = nullptr;     // in a message, when the file says no more
+    start_test test = nullptr;      // how a file's start shows the kind; none for those told by their lines
+    whole_reading read = nullptr;   // how a whole file is read, if it is binary
+    text_parse parse = nullptr;     // how it is read, if it is text
+    pixel_reading pixels = nullptr; // how it is read, if its colours are its pixels'
+    part_needed needed = nullptr;   // how much of a file its reading needs, where not all of it
+    signature_cut cut = nullptr;    // why a whole file that ends inside its signature is one cut short
+    start_test text_test = nullptr; // how text converted from UTF-16 shows the kind, if it can
+    bool reads_text = false;        // it reads text, and so refuses damaged UTF-16 text as such
+    bool indexed = false;           // an image whose pixels index its table, which is its palette
+};
+
+#define PALRAMP_KIND(id, listed) extern const kind_descriptor id##_descriptor;
+#include "kinds.def"
+#undef PALRAMP_KIND
+
+// Images, other files that hold no palette, and the text images: one kind,
+// named by what each test finds.
+std::optional<found> no_palette_kind(std::string_view head, std::uint64_t size);
+
 } // namespace palramp::reading
 
 #endif

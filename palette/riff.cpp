@@ -115,4 +115,7 @@ palette_read read_riff(std::string_view file)
     return refusal(palette_kind::riff, "the RIFF palette has no data chunk");
 }
 
+const kind_descriptor riff_descriptor{
+    "riff", "a RIFF palette", riff_kind, read_riff, nullptr, nullptr, nullptr, riff_cut_short};
+
 } // namespace palramp::reading

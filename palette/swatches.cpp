@@ -560,4 +560,8 @@ palette_read read_aco(std::string_view file)
     return r;
 }
 
+const kind_descriptor ase_descriptor{
+    "ase", "an Adobe Swatch Exchange file", ase_kind, read_ase, nullptr, nullptr, nullptr, ase_cut_short};
+const kind_descriptor aco_descriptor{"aco", "a Photoshop swatches file", aco_kind, read_aco};
+
 } // namespace palramp::reading

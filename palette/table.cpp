@@ -67,4 +67,6 @@ std::size_t table_bytes(std::string_view table)
     return std::size_t{big_endian16(table, table_count_at)} * record_size;
 }
 
+const kind_descriptor table_descriptor{"table", "a colour table with a trailer", table_kind, read_table};
+
 } // namespace palramp::reading

@@ -748,7 +748,7 @@ std::optional<found> text_image_kind(std::string_view head, std::uint64_t /*size
         && (markup.substr(0, 5) == "<?xml" || markup.substr(0, 4) == "<svg"
             || markup.substr(0, 13) == "<!DOCTYPE svg")) {
         if (markup.find("<svg") == std::string_view::npos) {
-            return found{palette_kind::image, "an XML file",
+            return found{palette_kind::no_palette, "an XML file",
                 "an XML file holds no palette that palramp reads: export the palette as a GIMP palette, a "
                 "hex list "
                 "or raw bytes"};
@@ -1042,5 +1042,16 @@ parsed_palette no_layout(std::string_view text)
     }
     return p;
 }
+
+const kind_descriptor gimp_descriptor{
+    "gimp", "a GIMP palette", gimp_kind, nullptr, parse_gimp, nullptr, nullptr, nullptr, gimp_kind, true};
+const kind_descriptor jasc_descriptor{
+    "jasc", "a JASC palette", jasc_kind, nullptr, parse_jasc, nullptr, nullptr, nullptr, jasc_kind, true};
+const kind_descriptor lines_descriptor{"lines", "lines of R G B values", nullptr, nullptr, parse_lines,
+    nullptr, nullptr, nullptr, nullptr, true};
+const kind_descriptor hex_descriptor{
+    "hex", "a hex list", nullptr, nullptr, parse_hex, nullptr, nullptr, nullptr, nullptr, true};
+const kind_descriptor text_descriptor{
+    "text", "text", nullptr, nullptr, no_layout, nullptr, nullptr, nullptr, nullptr, true};
 
 } // namespace palramp::reading

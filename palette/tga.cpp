@@ -552,4 +552,7 @@ palette_read read_tga(std::string_view file)
     return colours(palette_kind::tga, mapped_tga_what, map, size, {2, 1, 0});
 }
 
+const kind_descriptor tga_descriptor{
+    "tga", "a TGA image", tga_kind, read_tga, nullptr, nullptr, nullptr, nullptr, nullptr, false, true};
+
 } // namespace palramp::reading

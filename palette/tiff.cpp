@@ -298,4 +298,7 @@ palette_read read_tiff(std::string_view file)
     return colour_map(*t, *d.colour_map, bits);
 }
 
+const kind_descriptor tiff_descriptor{"tiff", "a TIFF image", tiff_kind, read_tiff, nullptr, nullptr, nullptr,
+    tiff_cut_short, nullptr, false, true};
+
 } // namespace palramp::reading

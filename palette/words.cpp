@@ -505,4 +505,13 @@ palette_read read_bgr555(std::string_view file, std::uint64_t offset, std::optio
     return reading::colours_of(palette_kind::bgr555, std::move(w));
 }
 
+namespace reading {
+
+// Told by their content among the text layouts; bgr555 only when asked for.
+const kind_descriptor words_descriptor{
+    "words", "15-bit colour words", nullptr, read_words, nullptr, nullptr, nullptr, nullptr, nullptr, true};
+const kind_descriptor bgr555_descriptor{
+    "bgr555", "little-endian 15-bit colour words", nullptr, read_bgr555_file};
+
+} // namespace reading
 } // namespace palramp

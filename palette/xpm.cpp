@@ -494,4 +494,7 @@ palette_read read_xpm(std::string_view file)
     return xpm_colours(text, strings, what);
 }
 
+const kind_descriptor xpm_descriptor{
+    "xpm", "an XPM image", xpm_kind, read_xpm, nullptr, nullptr, nullptr, nullptr, xpm_kind, true, true};
+
 } // namespace palramp::reading

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Every kind that palramp-import reads, as its --help lists them from the
-reader's own table, has a row in the README's table of palette files, an
-entry in the manual page's list of kinds and a place in the list that its
+reader's own list of kinds, has a row in the README's table of palette files,
+an entry in the manual page's list of kinds and a place in the list that its
 OPTIONS entry for --format gives, and none of them lists a kind it does not
-read.
+read; and the page's description names each in words of its own.
 
-Usage: kinds_listed.py README MANUAL_PAGE_SOURCE -- [EMULATOR...] PALRAMP_IMPORT
+Usage: kinds_listed.py README MANUAL_PAGE_SOURCE PAGE -- [EMULATOR...] PALRAMP_IMPORT
 """
 import re
 import subprocess
@@ -42,10 +42,28 @@ def listed_for_format_option(path):
     return re.findall(r"^\.BR? ([a-z0-9\\-]+)", section, re.M)
 
 
+# How the page's description names each kind. A kind new to the reader has
+# no words here until the description names it, and this test fails till then.
+PAGE_WORDS = {
+    "raw": "raw bytes", "gimp": "GIMP", "jasc": "JASC", "hex": "hex lists", "lines": "lines of <code>R G B</code>",
+    "table": "772-byte colour tables", "riff": "RIFF palettes", "png": "PNGs", "gif": "GIFs", "bmp": "BMPs",
+    "tiff": "TIFFs", "ico": "icons", "xpm": "XPM", "ase": "Adobe Swatch Exchange", "aco": "Photoshop swatches",
+    "aseprite": "Aseprite sprites", "pcx": "PCX", "tga": "colour-mapped TGA", "iff": "IFF ILBM and PBM",
+    "palette-image": "palette images", "words": "15-bit colour words", "bgr555": "little-endian words",
+}
+
+
+def unnamed_by_page(path, kinds):
+    text = open(path, encoding="utf-8").read()
+    description = text[text.index("<h1>"):]
+    description = " ".join(description[description.index("<p>"):description.index("</p>")].split())
+    return [k for k in kinds if k not in PAGE_WORDS or PAGE_WORDS[k] not in description]
+
+
 def main(argv):
-    if len(argv) < 4 or argv[2] != "--":
+    if len(argv) < 5 or argv[3] != "--":
         sys.exit(__doc__)
-    kinds = listed_by_help(argv[3:])
+    kinds = listed_by_help(argv[4:])
     problems = []
     manual = lambda listed: [k.replace("\\-", "-") for k in listed]
     for where, listed in (("README.md", listed_by_readme(argv[0])),
@@ -53,6 +71,8 @@ def main(argv):
                           ("the manual page's --format", manual(listed_for_format_option(argv[1])))):
         if sorted(listed) != sorted(kinds):
             problems.append(f"{where} lists {listed}; palramp-import reads {kinds}")
+    for k in unnamed_by_page(argv[2], kinds):
+        problems.append(f"the page's description does not name {k} (as {PAGE_WORDS.get(k, 'nothing yet')!r})")
     for p in problems:
         print(p)
     return 1 if problems else 0

@@ -315,7 +315,7 @@ TEST(PaletteImages, RefusesImagesWithoutAPaletteAndDamageNamingWhatIsWrong)
     bad_crc[bad_crc.find("PLTE") + 4] ^= 1;
     const auto image = [](const char* what, std::string content, const char* says) {
         return refusal_case{
-            what, std::move(content), std::nullopt, palette_kind::image, "a TIFF image", says};
+            what, std::move(content), std::nullopt, palette_kind::no_palette, "a TIFF image", says};
     };
     const auto tiff_damage = [](const char* what, std::string content, const char* found, const char* says) {
         return refusal_case{what, std::move(content), std::nullopt, palette_kind::tiff, found, says};

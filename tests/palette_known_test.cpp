@@ -250,12 +250,12 @@ TEST(PaletteKnown, NamesFilesThatHoldNoPaletteAndNotTheirNearMisses)
             EXPECT_EQ(r.error.find("holds no palette"), std::string::npos) << c.name << ": " << r.error;
             continue;
         }
-        EXPECT_EQ(r.kind, palette_kind::image) << c.name;
+        EXPECT_EQ(r.kind, palette_kind::no_palette) << c.name;
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_EQ(r.what, c.what) << c.name;
         EXPECT_EQ(r.error.rfind(std::string(c.what) + " holds no palette", 0), 0U)
             << c.name << ": " << r.error;
-        EXPECT_EQ(identify(c.content), palette_kind::image) << c.name;
+        EXPECT_EQ(identify(c.content), palette_kind::no_palette) << c.name;
     }
 }
 

@@ -90,9 +90,9 @@ TEST(PaletteRaw, WhatCannotBeAColourTableIsRefusedSayingWhy)
     std::mt19937 random(7);
     const std::string odd = random_bytes(random, 4156);
     const refused_case cases[] = {
-        {"no whole number of colours", odd, palette_kind::image,
+        {"no whole number of colours", odd, palette_kind::no_palette,
             "4156 bytes are no whole number of colours, so no raw palette"},
-        {"a colour and a byte", "\x80\x40\xFF\x10", palette_kind::image,
+        {"a colour and a byte", "\x80\x40\xFF\x10", palette_kind::no_palette,
             "4 bytes are no whole number of colours, so no raw palette"},
         {"Latin-1 text",
             "Couleurs pr\xE9"

@@ -138,7 +138,7 @@ TEST(Palette, TellsEachKindFromItsContent)
             palette_kind::png},
         {"GIF87a", "GIF87a\x10\0"s, palette_kind::gif},
         {"GIF89a", "GIF89a\x10\0"s, palette_kind::gif},
-        {"JPEG", "\xFF\xD8\xFF\xE0\0\x10JFIF"s, palette_kind::image},
+        {"JPEG", "\xFF\xD8\xFF\xE0\0\x10JFIF"s, palette_kind::no_palette},
         {"colours that start as a JPEG does", "\xFF\xD8\xFF\x10\x20\x30", palette_kind::raw},
         {"BMP", bmp(40), palette_kind::bmp},
         {"BMP, OS/2 header", bmp(12), palette_kind::bmp},
@@ -148,7 +148,7 @@ TEST(Palette, TellsEachKindFromItsContent)
         {"BMP, OS/2 header of 16 bytes", bmp(16), palette_kind::bmp},
         {"colours that start with BM", bmp(41) + "\0\0"s, palette_kind::raw},
         {"RIFF palette", riff("\1\2\3\0"s, 1), palette_kind::riff},
-        {"WebP", "RIFF" + le32(4) + "WEBPVP8 ", palette_kind::image},
+        {"WebP", "RIFF" + le32(4) + "WEBPVP8 ", palette_kind::no_palette},
         {"TIFF", "II*\0"s + le32(8) + std::string(8, '\0'), palette_kind::tiff},
         {"big-endian TIFF", "MM\0*"s + be32(8) + std::string(8, '\0'), palette_kind::tiff},
         {"colours that start as a TIFF does", "II*\0"s + le32(101) + "\1", palette_kind::raw},
@@ -156,16 +156,16 @@ TEST(Palette, TellsEachKindFromItsContent)
             palette_kind::ico},
         {"black colours that start as an ICO does", std::string(30, '\0').replace(2, 1, "\1"),
             palette_kind::raw},
-        {"QOI", "qoif" + be32(1) + be32(1) + "\3\0"s + std::string(8, '\0'), palette_kind::image},
+        {"QOI", "qoif" + be32(1) + be32(1) + "\3\0"s + std::string(8, '\0'), palette_kind::no_palette},
         {"colours that start as a QOI does", "qoif" + be32(1) + be32(1) + "\7\0\0"s, palette_kind::raw},
         {"SVG", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n",
-            palette_kind::image},
-        {"XML", "<?xml version=\"1.0\"?>\n<colours/>\n", palette_kind::image},
+            palette_kind::no_palette},
+        {"XML", "<?xml version=\"1.0\"?>\n<colours/>\n", palette_kind::no_palette},
         {"XPM", "/* XPM */\nstatic char *x[] = {\n\"1 1 1 1\",\n\"a c #FF0000\",\n\"a\"};\n",
             palette_kind::xpm},
-        {"PPM", "P6\n# by hand\n1 1\n255\n\x01\x02\x03", palette_kind::image},
-        {"PBM", "P1 2 1 0 1\n", palette_kind::image},
-        {"PAM", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nENDHDR\n\1\2\3", palette_kind::image},
+        {"PPM", "P6\n# by hand\n1 1\n255\n\x01\x02\x03", palette_kind::no_palette},
+        {"PBM", "P1 2 1 0 1\n", palette_kind::no_palette},
+        {"PAM", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nENDHDR\n\1\2\3", palette_kind::no_palette},
         {"colours that start as a PPM does", "P6\x01\x02\x03\x04", palette_kind::raw},
         {"GIMP", "GIMP Palette\nName: x\n0 0 0\n", palette_kind::gimp},
         {"GIMP, CR LF and a BOM", "\xEF\xBB\xBFGIMP Palette\r\n0 0 0\r\n", palette_kind::gimp},
@@ -204,11 +204,11 @@ TEST(Palette, TellsEachKindFromItsContent)
         {"text that is not UTF-8", "caf\xE9\nrouge\n", palette_kind::text},
         {"colour table", table(16, 0xFFFF), palette_kind::table},
         {"colour table, 256 colours, transparent 255", table(256, 255), palette_kind::table},
-        {"no count", table(0, 0), palette_kind::image},
-        {"count too large", table(257, 0), palette_kind::image},
-        {"transparent index past 255", table(16, 256), palette_kind::image},
+        {"no count", table(0, 0), palette_kind::no_palette},
+        {"count too large", table(257, 0), palette_kind::no_palette},
+        {"transparent index past 255", table(16, 256), palette_kind::no_palette},
         {"a byte short of a table", table(16, 0).substr(1), palette_kind::raw},
-        {"a byte past a table", table(16, 0) + '\0', palette_kind::image},
+        {"a byte past a table", table(16, 0) + '\0', palette_kind::no_palette},
     };
     for (const auto& c : cases) {
         const std::string_view head = std::string_view(c.content).substr(0, palramp::head_size);
@@ -672,23 +672,23 @@ TEST(Palette, RefusesImagesWithoutAPaletteAndDamagedFiles)
             "a greyscale PNG with alpha", png_damage},
         {"truecolour PNG with alpha", png(ihdr(6) + chunk("IEND", "")), palette_kind::palette_image,
             "a truecolour PNG with alpha", png_damage},
-        {"JPEG", "\xFF\xD8\xFF\xE0\0\x10JFIF\0"s, palette_kind::image, "a JPEG image",
+        {"JPEG", "\xFF\xD8\xFF\xE0\0\x10JFIF\0"s, palette_kind::no_palette, "a JPEG image",
             "a JPEG image holds no palette"},
-        {"WebP", "RIFF" + le32(4) + "WEBPVP8 ", palette_kind::image, "a WebP image", "holds no palette"},
+        {"WebP", "RIFF" + le32(4) + "WEBPVP8 ", palette_kind::no_palette, "a WebP image", "holds no palette"},
         {"RGB TIFF", "II*\0"s + le32(8) + le16(1) + le16(262) + le16(3) + le32(1) + le32(2) + le32(0),
-            palette_kind::image, "a TIFF image", "holds no palette"},
+            palette_kind::no_palette, "a TIFF image", "holds no palette"},
         {"ICO of 32 bits a pixel",
             std::string("\0\0\1\0\1\0", 6) + std::string(8, '\0') + le32(40) + le32(22) + le32(40) + le32(1)
                 + le32(2) + le16(1) + le16(32) + std::string(24, '\0'),
             palette_kind::ico, "an ICO icon",
             "the first image of the icon has 32 bits a pixel, and holds no palette"},
-        {"QOI", "qoif" + be32(1) + be32(1) + "\4\1" + std::string(8, '\0'), palette_kind::image,
+        {"QOI", "qoif" + be32(1) + be32(1) + "\4\1" + std::string(8, '\0'), palette_kind::no_palette,
             "a QOI image", "holds no palette"},
-        {"SVG", "\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n", palette_kind::image, "an SVG image",
+        {"SVG", "\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n", palette_kind::no_palette, "an SVG image",
             "an SVG image holds no palette"},
-        {"XML", "<?xml version=\"1.0\"?>\n<swatches/>\n", palette_kind::image, "an XML file",
+        {"XML", "<?xml version=\"1.0\"?>\n<swatches/>\n", palette_kind::no_palette, "an XML file",
             "an XML file holds no palette that palramp reads"},
-        {"PGM", "P5 1 1 255\n\x80", palette_kind::image, "a PGM image", "holds no palette"},
+        {"PGM", "P5 1 1 255\n\x80", palette_kind::no_palette, "a PGM image", "holds no palette"},
         {"24-bit BMP without its pixels", bmp_file(24, 0, "").substr(0, 54), palette_kind::palette_image,
             "a truecolour BMP",
             "the BMP ends inside its pixels, which need 58 bytes from its start, and it has 54"},
@@ -861,12 +861,12 @@ TEST(Palette, NamesFilesOfKnownKindsThatHoldNoPalette)
             EXPECT_TRUE(as_raw.ok) << shown;
             continue;
         }
-        EXPECT_EQ(r.kind, palette_kind::image) << shown;
+        EXPECT_EQ(r.kind, palette_kind::no_palette) << shown;
         EXPECT_FALSE(r.ok) << shown;
         EXPECT_EQ(r.what, c.what);
         EXPECT_EQ(r.error, std::string(c.what) + " holds no palette that palramp reads");
         EXPECT_EQ(identify(std::string_view(c.content).substr(0, palramp::head_size), c.content.size()),
-            palette_kind::image)
+            palette_kind::no_palette)
             << shown;
         // Raw bytes can still be asked for.
         EXPECT_TRUE(read(c.content, palette_kind::raw).ok) << shown;
@@ -1084,7 +1084,7 @@ TEST(Palette, AForcedKindIsReadAsThatKindOrFails)
         {"text as lines", "Colours\n1 2 3\nmore words\n", palette_kind::lines, false, "found \"more words\""},
         {"lines as hex", "1 2 3\n", palette_kind::hex, false, "six hex digits"},
         {"a hex list as lines", "#102030\n", palette_kind::lines, false, "found the hex colour"},
-        {"as an image", dusk, palette_kind::image, false, "an image is no kind to read a palette as"},
+        {"as an image", dusk, palette_kind::no_palette, false, "an image is no kind to read a palette as"},
     };
     for (const auto& c : cases) {
         const palramp::palette_read r = read(c.content, c.forced);
@@ -1119,11 +1119,11 @@ TEST(Palette, KindNamesAreTheFormatsACommandTakes)
         EXPECT_EQ(palramp::kind_of_name(palramp::kind_name(k)), k) << palramp::kind_name(k);
     }
     EXPECT_EQ(listed, names);
-    for (const char* name : {"text", "image", "jpeg", "", "PNG", "hex "}) {
+    for (const char* name : {"text", "no-palette", "image", "jpeg", "", "PNG", "hex "}) {
         EXPECT_FALSE(palramp::kind_of_name(name)) << name;
     }
     EXPECT_STREQ(palramp::kind_name(palette_kind::text), "text");
-    EXPECT_STREQ(palramp::kind_name(palette_kind::image), "image");
+    EXPECT_STREQ(palramp::kind_name(palette_kind::no_palette), "no-palette");
 }
 
 TEST(Palette, SavedAsShiftedAndItsFix)
