@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "binary.hpp"
 #include "cells.hpp"
@@ -106,17 +107,16 @@ public:
         return gridded_ || seen_->size() <= most_counted;
     }
 
-    // The colours read, or why there are none; nothing when read for the
-    // drawn cells of an image that has none.
-    std::optional<palette_read> result(palette_kind kind, const decoding_end& end)
+    // The colours read as a palette image, or why there are none; nothing
+    // when read for the drawn cells of an image that has none.
+    std::optional<palette_read> result(const decoding_end& end)
     {
         if (!error_.empty() || !end.error.empty()) {
-            // A file whose rows cannot be reached, or that are not read
-            // here, or too many: its table, as ever.
+            // Rows that cannot be reached, or are not read here, or are too
+            // many to read: an indexed image's table, as ever.
             if (use_ == rows_for::drawn && (!error_.empty() || end.unread || !started_)) {
-                return std::nullopt; // pixels not read here: its table, as ever
+                return std::nullopt;
             }
-            // Damage found while reading its pixels is a palette image's.
             return reading::refusal(palette_kind::palette_image, what_, !error_.empty() ? error_ : end.error);
         }
         palette_read r;
@@ -143,7 +143,6 @@ public:
             return std::nullopt;
         }
         const std::size_t colours = seen_->size();
-        r.kind = kind;
         r.what = what_;
         r.error = image + " with "
             + (colours > most_counted ? "more than " + count(most_counted, "colour", "colours")
@@ -234,7 +233,7 @@ palette_read read_pixels(const unsigned char* rgba, std::size_t width, std::size
     px.height = height;
     px.rgba.assign(rgba, rgba + width * height * channels);
     pixel_reader reader(what, use_of(from, rows_for::cells));
-    return *reader.result(palette_kind::palette_image, hand_over(px, reader));
+    return *reader.result(hand_over(px, reader));
 }
 
 std::optional<std::string> too_many_pixels(const std::string& what, std::uint64_t width, std::uint64_t height)
@@ -276,9 +275,7 @@ palette_read reading::read_palette_image(std::string_view file, pixel_colours fr
     }
     pixel_reader reader(what, use_of(from, rows_for::cells));
     const decoding_end end = decode(file, what, reader);
-    palette_read r = *reader.result(palette_kind::palette_image, end);
-    r.kind = palette_kind::palette_image;
-    return r;
+    return *reader.result(end);
 }
 
 std::optional<palette_read> reading::read_drawn(std::string_view file, palette_kind kind, pixel_colours from)
@@ -289,7 +286,7 @@ std::optional<palette_read> reading::read_drawn(std::string_view file, palette_k
     }
     pixel_reader reader(indexed.what, use_of(from, rows_for::drawn));
     const decoding_end end = indexed.decode(file, indexed.what, reader);
-    return reader.result(kind, end);
+    return reader.result(end);
 }
 
 std::optional<std::uint64_t> reading::drawn_needed(
