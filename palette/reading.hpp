@@ -173,8 +173,6 @@ std::optional<found> tga_kind(std::string_view head, std::uint64_t size);
 std::optional<found> iff_kind(std::string_view head, std::uint64_t size);
 std::optional<found> tiff_kind(std::string_view head, std::uint64_t size);
 std::optional<found> ico_kind(std::string_view head, std::uint64_t size);
-std::optional<found> image_kind(std::string_view head, std::uint64_t size);
-std::optional<found> known_kind(std::string_view head, std::uint64_t size);
 std::optional<found> ase_kind(std::string_view head, std::uint64_t size);
 std::optional<found> aco_kind(std::string_view head, std::uint64_t size);
 std::optional<found> aseprite_kind(std::string_view head, std::uint64_t size);

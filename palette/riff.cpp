@@ -1,5 +1,6 @@
-// RIFF palettes: "RIFF", "PAL ", and a data chunk of R G B flag entries;
-// and WebP, the RIFF form of an image without one.
+// RIFF palettes: "RIFF", "PAL ", and a data chunk of R G B flag entries.
+// Other RIFF forms hold no palette, and are told with the files that hold
+// none.
 
 #include <algorithm>
 #include <array>
@@ -64,9 +65,6 @@ std::optional<found> riff_kind(std::string_view head, std::uint64_t /*size*/)
 {
     if (is_riff(head, "PAL ")) {
         return found{palette_kind::riff, "", ""};
-    }
-    if (is_riff(head, "WEBP")) {
-        return as_found(image("a WebP image"));
     }
     return std::nullopt;
 }

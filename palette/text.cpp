@@ -538,68 +538,6 @@ lines_fit fit_lines(std::string_view text)
 
 // ---- PNM, whose header is text
 
-// Past blanks, line ends and # comments.
-void skip_pnm_space(std::string_view head, std::size_t& at)
-{
-    while (at < head.size() && (is_space(head[at]) || head[at] == '#')) {
-        if (head[at] == '#') {
-            while (at < head.size() && head[at] != '\n') {
-                ++at;
-            }
-        } else {
-            ++at;
-        }
-    }
-}
-
-// A number of the header, more than 0, followed by a space.
-bool take_pnm_number(std::string_view head, std::size_t& at, unsigned long most)
-{
-    skip_pnm_space(head, at);
-    const std::string_view rest = head.substr(at);
-    unsigned long value = 0;
-    const std::size_t digits = decimal(rest, value, most);
-    if (digits == 0 || digits == rest.size() || !is_space(rest[digits])) {
-        return false;
-    }
-    at += digits;
-    return value != 0 && value <= most;
-}
-
-// The whole of the header, so that raw bytes that start with P and a digit
-// are not taken for one.
-std::optional<std::string> pnm(std::string_view head)
-{
-    if (head.size() < 3 || head[0] != 'P' || head[1] < '1' || head[1] > '7' || !is_space(head[2])) {
-        return std::nullopt;
-    }
-    const char type = head[1];
-    std::size_t at = 2;
-    if (type == '7') {
-        skip_pnm_space(head, at);
-        const std::string_view rest = head.substr(at);
-        for (const std::string_view keyword : {"WIDTH", "HEIGHT", "DEPTH", "MAXVAL", "TUPLTYPE", "ENDHDR"}) {
-            if (rest.substr(0, keyword.size()) == keyword && rest.size() > keyword.size()
-                && is_space(rest[keyword.size()])) {
-                return "a PAM image";
-            }
-        }
-        return std::nullopt;
-    }
-    constexpr unsigned long most_size = 1UL << 30U;
-    constexpr unsigned long most_value = 65535;
-    if (!take_pnm_number(head, at, most_size) || !take_pnm_number(head, at, most_size)) {
-        return std::nullopt;
-    }
-    if (type == '1' || type == '4') {
-        return "a PBM image";
-    }
-    if (!take_pnm_number(head, at, most_value)) {
-        return std::nullopt;
-    }
-    return type == '2' || type == '5' ? "a PGM image" : "a PPM image";
-}
-
 // Text that is all one JSON value, which has no line ends to tell it.
 bool is_json_shaped(std::string_view text)
 {
@@ -737,31 +675,6 @@ std::optional<found> jasc_kind(std::string_view head, std::uint64_t /*size*/)
         return found{palette_kind::jasc, "", ""};
     }
     return std::nullopt;
-}
-
-std::optional<found> text_image_kind(std::string_view head, std::uint64_t /*size*/)
-{
-    const std::string_view text = without_bom(head);
-    std::optional<std::string> what;
-    const std::string_view markup = text.substr(std::min(text.find_first_not_of(" \t\r\n"), text.size()));
-    if (text_bytes(text)
-        && (markup.substr(0, 5) == "<?xml" || markup.substr(0, 4) == "<svg"
-            || markup.substr(0, 13) == "<!DOCTYPE svg")) {
-        if (markup.find("<svg") == std::string_view::npos) {
-            return found{palette_kind::no_palette, "an XML file",
-                "an XML file holds no palette that palramp reads: export the palette as a GIMP palette, a "
-                "hex list "
-                "or raw bytes"};
-        }
-        what = "an SVG image";
-    }
-    if (!what) {
-        what = pnm(head);
-    }
-    if (!what) {
-        return std::nullopt;
-    }
-    return as_found(image(*what));
 }
 
 namespace {

@@ -1,11 +1,12 @@
-// Files of kinds that hold no palette, told by their signatures so that
-// none is taken for raw colours: archives and compressed files, documents,
-// programs, audio and video, fonts, compiled message catalogues and image
-// editors' own files. A signature decides only where it is specific, four
-// bytes or more, or a shorter one confirmed by what follows it: a real raw
-// palette may start with any two or three bytes. Signatures that read as
-// text are confirmed by bytes that no text has, since these are told
-// before the text kinds.
+// Files that hold no palette, told in this one place so that none is taken
+// for raw colours or text: images without a colour table (JPEG, JPEG 2000,
+// JPEG XL, QOI, WebP, Apple's icons, SVG, PNM); and files of other kinds,
+// archives and compressed files, documents, programs, audio and video,
+// fonts, compiled message catalogues and image editors' own files. A
+// signature decides only where it is specific, four bytes or more, or a
+// shorter one confirmed by what follows it: a real raw palette may start
+// with any two or three bytes. Signatures that read as text are confirmed by
+// bytes that no text has, since these are told before the text kinds.
 
 #include <algorithm>
 #include <array>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "binary.hpp"
 
@@ -24,6 +26,340 @@ using namespace std::string_view_literals;
 
 using confirmation = bool (*)(std::string_view head, std::uint64_t size);
 
+struct signature {
+    std::string_view start; // the fixed bytes that the file starts with
+    confirmation confirmed; // what must follow them, or nothing when they are enough
+    const char* what;
+};
+
+// Images without a colour table.
+bool is_jpeg(std::string_view head, std::uint64_t /*size*/)
+{
+    // A marker always follows the start-of-image one.
+    return head.size() >= 4 && byte_at(head, 3) >= 0xC0;
+}
+
+bool is_qoi(std::string_view head, std::uint64_t /*size*/)
+{
+    constexpr std::size_t header = 14;
+    return head.size() >= header && big_endian32(head, 4) != 0 && big_endian32(head, 8) != 0
+        && (byte_at(head, 12) == 3 || byte_at(head, 12) == 4) && byte_at(head, 13) <= 1;
+}
+
+// The RIFF form of an image; RIFF palettes are told before it, by their own
+// kind.
+bool is_webp(std::string_view head, std::uint64_t /*size*/)
+{
+    return head.size() >= 12 && head.substr(8, 4) == "WEBP";
+}
+
+// Its size, which is the file's.
+bool is_icns(std::string_view head, std::uint64_t size)
+{
+    return head.size() >= 8 && big_endian32(head, 4) == size;
+}
+
+// The bits of a JPEG XL codestream, least significant first, and whether
+// what was read of them is valid.
+class jxl_bits {
+public:
+    explicit jxl_bits(std::string_view s)
+        : s_(s)
+    {
+    }
+
+    std::uint64_t read(unsigned n)
+    {
+        std::uint64_t v = 0;
+        for (unsigned i = 0; i < n; ++i) {
+            if (at_ >= s_.size() * 8) {
+                valid_ = false;
+                return 0;
+            }
+            v |= std::uint64_t{(byte_at(s_, at_ / 8) >> (at_ % 8)) & 1U} << i;
+            ++at_;
+        }
+        return v;
+    }
+
+    bool flag() { return read(1) != 0; }
+
+    // A U32 field: a selector of two bits, then that distribution's offset
+    // plus its count of bits.
+    using distributions = std::array<std::pair<std::uint32_t, unsigned>, 4>;
+    std::uint64_t u32(const distributions& d)
+    {
+        const auto& [offset, n] = d.at(read(2));
+        return offset + read(n);
+    }
+
+    std::uint64_t u64()
+    {
+        const std::uint64_t selector = read(2);
+        if (selector == 0) {
+            return 0;
+        }
+        if (selector == 1) {
+            return 1 + read(4);
+        }
+        if (selector == 2) {
+            return 17 + read(8);
+        }
+        std::uint64_t v = read(12);
+        for (unsigned shift = 12; flag() && valid_; shift += 8) {
+            if (shift == 60) {
+                return v | read(4) << shift;
+            }
+            v |= read(8) << shift;
+        }
+        return v;
+    }
+
+    // An enumeration's value, valid when one of these.
+    template <std::size_t n>
+    unsigned enumerated(const std::array<unsigned, n>& values)
+    {
+        const auto v = static_cast<unsigned>(u32({{{0, 0}, {1, 0}, {2, 4}, {18, 6}}}));
+        check(std::find(values.begin(), values.end(), v) != values.end());
+        return v;
+    }
+
+    // A half-precision float, which must be finite.
+    void f16(std::size_t count = 1)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            check(((read(16) >> 10U) & 31U) != 31U);
+        }
+    }
+
+    void skip(std::uint64_t n)
+    {
+        if (n > s_.size() * 8 - at_) {
+            valid_ = false;
+            return;
+        }
+        at_ += static_cast<std::size_t>(n);
+    }
+
+    // The bits up to the next byte, which must be zero.
+    void zero_pad() { check(read(static_cast<unsigned>((8 - at_ % 8) % 8)) == 0); }
+
+    void check(bool valid) { valid_ = valid_ && valid; }
+    [[nodiscard]] bool valid() const { return valid_; }
+
+private:
+    std::string_view s_;
+    std::size_t at_ = 0;
+    bool valid_ = true;
+};
+
+void jxl_size(jxl_bits& b)
+{
+    constexpr jxl_bits::distributions dimension{{{1, 9}, {1, 13}, {1, 18}, {1, 30}}};
+    const bool small = b.flag();
+    const auto length = [&] {
+        if (small) {
+            b.read(5);
+        } else {
+            b.u32(dimension);
+        }
+    };
+    length();
+    if (b.read(3) == 0) {
+        length();
+    }
+}
+
+void jxl_preview(jxl_bits& b)
+{
+    constexpr jxl_bits::distributions eighths{{{16, 0}, {32, 0}, {1, 5}, {33, 9}}};
+    constexpr jxl_bits::distributions pixels{{{1, 6}, {65, 8}, {321, 10}, {1345, 12}}};
+    const bool div8 = b.flag();
+    b.u32(div8 ? eighths : pixels);
+    if (b.read(3) == 0) {
+        b.u32(div8 ? eighths : pixels);
+    }
+}
+
+void jxl_animation(jxl_bits& b)
+{
+    b.u32({{{100, 0}, {1000, 0}, {1, 10}, {1, 30}}});
+    b.u32({{{1, 0}, {1001, 0}, {1, 8}, {1, 10}}});
+    b.u32({{{0, 0}, {0, 3}, {0, 16}, {0, 32}}});
+    b.flag();
+}
+
+void jxl_bit_depth(jxl_bits& b)
+{
+    if (!b.flag()) {
+        b.check(b.u32({{{8, 0}, {10, 0}, {12, 0}, {1, 6}}}) <= 31);
+        return;
+    }
+    const std::uint64_t bits = b.u32({{{32, 0}, {16, 0}, {24, 0}, {1, 6}}});
+    const std::uint64_t exponent = b.read(4) + 1;
+    b.check(exponent >= 2 && exponent <= 8 && bits >= exponent + 3 && bits <= exponent + 24);
+}
+
+void jxl_extensions(jxl_bits& b)
+{
+    const std::uint64_t extensions = b.u64();
+    // Each one's length first, then their bits.
+    constexpr std::uint64_t most = UINT64_MAX;
+    std::uint64_t length = 0;
+    for (std::uint64_t e = extensions; e != 0 && b.valid(); e &= e - 1) {
+        const std::uint64_t bits = b.u64();
+        length = bits > most - length ? most : length + bits;
+    }
+    b.skip(length);
+}
+
+void jxl_extra_channel(jxl_bits& b)
+{
+    if (b.flag()) {
+        return;
+    }
+    constexpr unsigned alpha = 0;
+    constexpr unsigned spot = 2;
+    constexpr unsigned filter_array = 5;
+    const unsigned type = b.enumerated(std::array<unsigned, 8>{0, 1, 2, 3, 4, 5, 6, 16});
+    jxl_bit_depth(b);
+    b.check(b.u32({{{0, 0}, {3, 0}, {4, 0}, {1, 3}}}) <= 3);
+    b.skip(8 * b.u32({{{0, 0}, {0, 4}, {16, 5}, {48, 10}}}));
+    if (type == alpha) {
+        b.flag();
+    } else if (type == spot) {
+        b.f16(4);
+    } else if (type == filter_array) {
+        b.u32({{{1, 0}, {0, 2}, {3, 4}, {19, 8}}});
+    }
+}
+
+void jxl_xy(jxl_bits& b, std::size_t count)
+{
+    constexpr jxl_bits::distributions coordinate{{{0, 19}, {524288, 19}, {1048576, 20}, {2097152, 21}}};
+    for (std::size_t i = 0; i < 2 * count; ++i) {
+        b.u32(coordinate);
+    }
+}
+
+// The colour encoding; whether an ICC profile follows.
+bool jxl_colour(jxl_bits& b)
+{
+    if (b.flag()) {
+        return false;
+    }
+    constexpr unsigned grey = 1;
+    constexpr unsigned xyb = 2;
+    constexpr unsigned custom = 2;
+    const bool icc = b.flag();
+    const unsigned space = b.enumerated(std::array<unsigned, 4>{0, 1, 2, 3});
+    if (icc) {
+        return true;
+    }
+    if (space != xyb && b.enumerated(std::array<unsigned, 4>{1, 2, 10, 11}) == custom) {
+        jxl_xy(b, 1);
+    }
+    if (space != xyb && space != grey && b.enumerated(std::array<unsigned, 4>{1, 2, 9, 11}) == custom) {
+        jxl_xy(b, 3);
+    }
+    if (space != xyb) {
+        constexpr std::uint64_t most_gamma = 10000000;
+        if (b.flag()) {
+            const std::uint64_t gamma = b.read(24);
+            b.check(gamma != 0 && gamma <= most_gamma);
+        } else {
+            b.enumerated(std::array<unsigned, 7>{1, 2, 8, 13, 16, 17, 18});
+        }
+    }
+    b.enumerated(std::array<unsigned, 4>{0, 1, 2, 3});
+    return false;
+}
+
+// The image's metadata; whether an ICC profile follows.
+bool jxl_metadata(jxl_bits& b, bool& xyb)
+{
+    xyb = true;
+    if (b.flag()) {
+        return false;
+    }
+    const bool extra_fields = b.flag();
+    if (extra_fields) {
+        b.read(3);
+        if (b.flag()) {
+            jxl_size(b);
+        }
+        if (b.flag()) {
+            jxl_preview(b);
+        }
+        if (b.flag()) {
+            jxl_animation(b);
+        }
+    }
+    jxl_bit_depth(b);
+    b.flag();
+    constexpr std::uint64_t most_channels = 256;
+    const std::uint64_t channels = b.u32({{{0, 0}, {1, 0}, {2, 4}, {1, 12}}});
+    b.check(channels <= most_channels);
+    for (std::uint64_t i = 0; i < channels && b.valid(); ++i) {
+        jxl_extra_channel(b);
+    }
+    xyb = b.flag();
+    const bool icc = jxl_colour(b);
+    if (extra_fields && !b.flag()) {
+        b.f16(2);
+        b.flag();
+        b.f16();
+    }
+    jxl_extensions(b);
+    return icc;
+}
+
+void jxl_transform(jxl_bits& b, bool xyb)
+{
+    if (b.flag()) {
+        return;
+    }
+    constexpr std::size_t opsin_fields = 16;
+    if (xyb && !b.flag()) {
+        b.f16(opsin_fields);
+    }
+    const std::uint64_t weights = b.read(3);
+    constexpr std::array<std::size_t, 3> upsampling{15, 55, 210};
+    for (std::size_t i = 0; i < upsampling.size(); ++i) {
+        if ((weights >> i & 1U) != 0) {
+            b.f16(upsampling.at(i));
+        }
+    }
+}
+
+// A bare JPEG XL codestream: FF 0A, confirmed by headers that decode as a
+// decoder reads them, with the fields that are enumerations valid, and the
+// padding after them zero.
+bool is_jxl_codestream(std::string_view head, std::uint64_t /*size*/)
+{
+    jxl_bits b(head.substr(2));
+    jxl_size(b);
+    bool xyb = true;
+    const bool icc = jxl_metadata(b, xyb);
+    jxl_transform(b, xyb);
+    if (!icc) {
+        b.zero_pad();
+    }
+    return b.valid();
+}
+
+constexpr std::array<signature, 8> image_signatures{{
+    {"\xFF\xD8\xFF"sv, is_jpeg, "a JPEG image"},
+    {"\0\0\0\x0CjP  \r\n\x87\n"sv, nullptr, "a JPEG 2000 image"},
+    {"\xFF\x4F\xFF\x51"sv, nullptr, "a JPEG 2000 image"},
+    {"\0\0\0\x0CJXL \r\n\x87\n"sv, nullptr, "a JPEG XL image"},
+    {"\xFF\x0A"sv, is_jxl_codestream, "a JPEG XL image"},
+    {"qoif"sv, is_qoi, "a QOI image"},
+    {"icns"sv, is_icns, "an Apple icon (ICNS)"},
+    {"RIFF"sv, is_webp, "a WebP image"},
+}};
+
+// Files of other kinds.
 bool is_gzip(std::string_view head, std::uint64_t /*size*/)
 {
     // Deflate is the only method, and the top three flag bits are reserved.
@@ -327,14 +663,8 @@ bool is_terminfo(std::string_view head, std::uint64_t size)
     return name.back() == '\0' && printable(name.substr(0, name.size() - 1));
 }
 
-struct signature {
-    std::string_view start; // the fixed bytes that the file starts with
-    confirmation confirmed; // what must follow them, or nothing when they are enough
-    const char* what;
-};
-
 // The files that hold no palette, each told by its start or its test.
-constexpr std::array<signature, 71> signatures{{
+constexpr std::array<signature, 71> file_signatures{{
     {"PK\x03\x04"sv, nullptr, "a zip archive"},
     {"PK\x05\x06"sv, nullptr, "a zip archive"},
     {"PK\x07\x08"sv, nullptr, "a zip archive"},
@@ -418,7 +748,8 @@ constexpr std::array<signature, 71> signatures{{
 }};
 
 // Every row tells something: a start of four bytes or more, or a test.
-constexpr bool each_signature_specific()
+template <std::size_t rows>
+constexpr bool each_signature_specific(const std::array<signature, rows>& signatures)
 {
     int vague = 0;
     for (const signature& s : signatures) {
@@ -426,7 +757,8 @@ constexpr bool each_signature_specific()
     }
     return vague == 0;
 }
-static_assert(each_signature_specific(), "four fixed bytes or a test in every row");
+static_assert(each_signature_specific(image_signatures) && each_signature_specific(file_signatures),
+    "four fixed bytes or a test in every row");
 
 // A container of chunks whose form is named by four printable bytes at
 // byte 8, after a size that is not text: "RIFF" or IFF's "FORM". The forms
@@ -459,7 +791,7 @@ std::optional<std::string> container_form(std::string_view head)
 
 std::optional<std::string> known_file(std::string_view head, std::uint64_t size)
 {
-    for (const signature& s : signatures) {
+    for (const signature& s : file_signatures) {
         if (starts_with(head, s.start) && (s.confirmed == nullptr || s.confirmed(head, size))) {
             return s.what;
         }
@@ -467,7 +799,79 @@ std::optional<std::string> known_file(std::string_view head, std::uint64_t size)
     return container_form(head);
 }
 
-} // namespace
+// Text images: PNM, whose header is text.
+
+// Past blanks, line ends and # comments.
+void skip_pnm_space(std::string_view head, std::size_t& at)
+{
+    while (at < head.size() && (is_space(head[at]) || head[at] == '#')) {
+        if (head[at] == '#') {
+            while (at < head.size() && head[at] != '\n') {
+                ++at;
+            }
+        } else {
+            ++at;
+        }
+    }
+}
+
+// A number of the header, more than 0, followed by a space.
+bool take_pnm_number(std::string_view head, std::size_t& at, unsigned long most)
+{
+    skip_pnm_space(head, at);
+    const std::string_view rest = head.substr(at);
+    unsigned long value = 0;
+    const std::size_t digits = decimal(rest, value, most);
+    if (digits == 0 || digits == rest.size() || !is_space(rest[digits])) {
+        return false;
+    }
+    at += digits;
+    return value != 0 && value <= most;
+}
+
+// The whole of the header, so that raw bytes that start with P and a digit
+// are not taken for one.
+std::optional<std::string> pnm(std::string_view head)
+{
+    if (head.size() < 3 || head[0] != 'P' || head[1] < '1' || head[1] > '7' || !is_space(head[2])) {
+        return std::nullopt;
+    }
+    const char type = head[1];
+    std::size_t at = 2;
+    if (type == '7') {
+        skip_pnm_space(head, at);
+        const std::string_view rest = head.substr(at);
+        for (const std::string_view keyword : {"WIDTH", "HEIGHT", "DEPTH", "MAXVAL", "TUPLTYPE", "ENDHDR"}) {
+            if (rest.substr(0, keyword.size()) == keyword && rest.size() > keyword.size()
+                && is_space(rest[keyword.size()])) {
+                return "a PAM image";
+            }
+        }
+        return std::nullopt;
+    }
+    constexpr unsigned long most_size = 1UL << 30U;
+    constexpr unsigned long most_value = 65535;
+    if (!take_pnm_number(head, at, most_size) || !take_pnm_number(head, at, most_size)) {
+        return std::nullopt;
+    }
+    if (type == '1' || type == '4') {
+        return "a PBM image";
+    }
+    if (!take_pnm_number(head, at, most_value)) {
+        return std::nullopt;
+    }
+    return type == '2' || type == '5' ? "a PGM image" : "a PPM image";
+}
+
+std::optional<found> image_kind(std::string_view head, std::uint64_t size)
+{
+    for (const signature& s : image_signatures) {
+        if (starts_with(head, s.start) && (s.confirmed == nullptr || s.confirmed(head, size))) {
+            return as_found(image(s.what));
+        }
+    }
+    return std::nullopt;
+}
 
 std::optional<found> known_kind(std::string_view head, std::uint64_t size)
 {
@@ -477,5 +881,46 @@ std::optional<found> known_kind(std::string_view head, std::uint64_t size)
     }
     return found{palette_kind::no_palette, *what, *what + " holds no palette that palramp reads"};
 }
+} // namespace
+
+std::optional<found> text_image_kind(std::string_view head, std::uint64_t /*size*/)
+{
+    const std::string_view text = without_bom(head);
+    std::optional<std::string> what;
+    const std::string_view markup = text.substr(std::min(text.find_first_not_of(" \t\r\n"), text.size()));
+    if (text_bytes(text)
+        && (markup.substr(0, 5) == "<?xml" || markup.substr(0, 4) == "<svg"
+            || markup.substr(0, 13) == "<!DOCTYPE svg")) {
+        if (markup.find("<svg") == std::string_view::npos) {
+            return found{palette_kind::no_palette, "an XML file",
+                "an XML file holds no palette that palramp reads: export the palette as a GIMP palette, a "
+                "hex list "
+                "or raw bytes"};
+        }
+        what = "an SVG image";
+    }
+    if (!what) {
+        what = pnm(head);
+    }
+    if (!what) {
+        return std::nullopt;
+    }
+    return as_found(image(*what));
+}
+
+std::optional<found> no_palette_kind(std::string_view head, std::uint64_t size)
+{
+    for (const start_test test : {image_kind, known_kind, text_image_kind}) {
+        if (auto f = test(head, size)) {
+            return f;
+        }
+    }
+    return std::nullopt;
+}
+
+// Images, other files that hold no palette, and the text images: one kind,
+// named by what each test finds; of text from UTF-16, only the text images.
+const kind_descriptor no_palette_descriptor{
+    "no-palette", "an image", no_palette_kind, nullptr, nullptr, nullptr, nullptr, nullptr, text_image_kind};
 
 } // namespace palramp::reading
