@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "binary.hpp"
+#include "chunks.hpp"
 #include "record.hpp"
 
 namespace palramp::reading {
@@ -23,7 +24,8 @@ constexpr std::size_t sprite_depth_at = 12;
 constexpr std::size_t sprite_told_by = sprite_depth_at + 2;
 constexpr std::size_t frame_header = 16;
 constexpr unsigned frame_magic = 0xF1FA;
-constexpr std::size_t chunk_header = 6; // its size and its type
+// A little-endian size that counts the header, then a 16-bit type.
+constexpr chunk_layout sprite_chunks{false, 2, 4, 0, 6, true, false, false};
 constexpr unsigned palette_chunk = 0x2019;
 constexpr unsigned old_palette_chunk = 0x0004;
 constexpr unsigned old_6_bit_palette_chunk = 0x0011;
@@ -170,28 +172,23 @@ std::string first_frame(std::string_view file, frame_chunks& found)
             + std::to_string(frame_start.size()) + " are left";
     }
     const std::uint32_t new_count = little_endian32(frame_start, 12);
-    const std::uint32_t chunks = new_count != 0 ? new_count : little_endian16(frame_start, 6);
-    const std::string_view frame = frame_start.substr(0, frame_bytes);
-    std::size_t at = frame_header;
-    for (std::uint32_t c = 0; c < chunks; ++c) {
-        if (frame.size() - at < chunk_header) {
-            return "the first frame ends inside chunk " + std::to_string(c + 1);
+    const std::uint32_t count = new_count != 0 ? new_count : little_endian16(frame_start, 6);
+    chunk_walk chunks(file, sprite_header + frame_header, sprite_header + frame_bytes, sprite_chunks);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const std::optional<chunk> c = chunks.next();
+        if (!c) {
+            return !chunks.error().empty() ? chunks.error()
+                                           : "the first frame ends after " + std::to_string(k) + " of the "
+                    + std::to_string(count) + " chunks that its header gives";
         }
-        const std::uint32_t size = little_endian32(frame, at);
-        if (size < chunk_header || size > frame.size() - at) {
-            return "chunk " + std::to_string(c + 1) + " of the first frame gives a size of "
-                + std::to_string(size) + " bytes, and " + std::to_string(frame.size() - at) + " are left";
-        }
-        const unsigned type = little_endian16(frame, at + 4);
-        const std::string_view data = frame.substr(at + chunk_header, size - chunk_header);
+        const unsigned type = little_endian16(c->id, 0);
         if (type == palette_chunk && !found.palette) {
-            found.palette = data;
+            found.palette = c->data;
         } else if (type == old_palette_chunk && !found.old_palette) {
-            found.old_palette = data;
+            found.old_palette = c->data;
         } else if (type == old_6_bit_palette_chunk && !found.old_6_bit) {
-            found.old_6_bit = data;
+            found.old_6_bit = c->data;
         }
-        at += size;
     }
     return {};
 }

@@ -14,13 +14,16 @@
 #include <utility>
 
 #include "binary.hpp"
+#include "chunks.hpp"
 #include "record.hpp"
 
 namespace palramp::reading {
 namespace {
 
 constexpr std::size_t iff_header = 12; // "FORM", its size and its type
-constexpr std::size_t iff_chunk_header = 8;
+// An id of four printable characters, a big-endian size and the data,
+// padded to an even size.
+constexpr chunk_layout iff_chunks_layout{true, 4, 0, 4, 8, false, true, true};
 constexpr std::size_t bmhd_planes_at = 8;
 constexpr std::uint32_t camg_ham = 0x800;
 constexpr std::uint32_t camg_ehb = 0x80;
@@ -86,29 +89,21 @@ iff_chunks walk_iff(std::string_view file)
     // pixels may be cut short, and they are never read.
     const std::uint64_t form_end = std::uint64_t{form_size} + 8;
     const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(form_end, file.size()));
-    std::size_t at = iff_header;
-    while (at < end) {
-        if (end - at < iff_chunk_header) {
-            return damaged(
-                "the chunk at byte " + std::to_string(at) + " is cut short inside its id and size");
-        }
-        const std::string_view id = file.substr(at, 4);
-        if (!printable(id)) {
-            return damaged("the chunk at byte " + std::to_string(at) + " has the id " + quoted(id)
-                + ", which is not four printable characters: the file is damaged");
-        }
-        if (id == "BODY") {
+    // The pixels may be cut short, and are never read: the walk ends at
+    // BODY's header, before its size is checked.
+    chunk_walk chunks(file, iff_header, end, iff_chunks_layout);
+    for (;;) {
+        if (chunks.at() + iff_chunks_layout.header <= end && file.substr(chunks.at(), 4) == "BODY") {
             return found;
         }
-        const std::uint32_t size = big_endian32(file, at + 4);
-        at += iff_chunk_header;
-        if (size > end - at) {
-            return damaged("the " + quoted(id) + " chunk is cut short: it gives " + std::to_string(size)
-                + " bytes, and " + std::to_string(end - at) + " are left");
+        const std::optional<chunk> c = chunks.next();
+        if (!c) {
+            break;
         }
-        note_chunk(found, id, file.substr(at, size));
-        at += size;
-        at += std::min<std::size_t>(size & 1U, end - at);
+        note_chunk(found, c->id, c->data);
+    }
+    if (!chunks.error().empty()) {
+        return damaged(chunks.error());
     }
     if (end < form_end) {
         return damaged("the file ends after " + std::to_string(file.size())

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "binary.hpp"
+#include "chunks.hpp"
 #include "record.hpp"
 
 namespace palramp::reading {
@@ -20,7 +21,8 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::size_t riff_header = 12;
-constexpr std::size_t riff_chunk_header = 8;
+// An id, a little-endian size and the data, padded to an even size.
+constexpr chunk_layout riff_chunks{false, 4, 0, 4, 8, false, true, false};
 constexpr unsigned riff_palette_version = 0x0300;
 
 // A RIFF file of this form: "PAL " for a palette, "WEBP" for an image.
@@ -83,26 +85,14 @@ palette_read read_riff(std::string_view file)
         return refusal(palette_kind::riff,
             "the RIFF header gives a size of " + std::to_string(riff_size) + " bytes, too few for PAL");
     }
-    std::size_t at = riff_header;
-    while (end - at >= riff_chunk_header) {
-        const std::string_view id = file.substr(at, 4);
-        const std::uint32_t size = little_endian32(file, at + 4);
-        at += riff_chunk_header;
-        if (size > end - at) {
-            return refusal(palette_kind::riff,
-                "the " + quoted(id) + " chunk is cut short: it gives " + std::to_string(size) + " bytes, and "
-                    + std::to_string(end - at) + " are left");
+    chunk_walk chunks(file, riff_header, end, riff_chunks);
+    while (const std::optional<chunk> c = chunks.next()) {
+        if (c->id == "data") {
+            return riff_data(c->data);
         }
-        if (id == "data") {
-            return riff_data(file.substr(at, size));
-        }
-        at += size;
-        at += std::min<std::size_t>(size & 1U, end - at); // chunks are padded to an even size
     }
-    if (at < end) {
-        return refusal(palette_kind::riff,
-            "the RIFF palette ends inside the id and size of a chunk, at byte " + std::to_string(at)
-                + ": it is cut short");
+    if (!chunks.error().empty()) {
+        return refusal(palette_kind::riff, chunks.error());
     }
     if (std::uint64_t{riff_size} + 8 > file.size()) {
         return refusal(palette_kind::riff,

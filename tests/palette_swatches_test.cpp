@@ -293,7 +293,7 @@ TEST(Swatches, RefusesColoursWithoutLightAndDamage)
                 le32(1) + le32(0) + le32(0) + std::string(8, '\0') + le16(1) + dusk + "\xFF" + "\x04")}),
             palette_kind::aseprite, "the palette chunk ends inside the name of entry 0"},
         {"the old count of a chunk that is not there", sprite({palette_chunk(1, 0, {dusk})}, 3, 0),
-            palette_kind::aseprite, "the first frame ends inside chunk 3"},
+            palette_kind::aseprite, "the first frame ends after 2 of the 3 chunks that its header gives"},
         {"a 6-bit chunk over 63", sprite({old_palette_chunk(0x0011, {{0, "\x40\0\0"s}})}),
             palette_kind::aseprite, "a value over 63"},
     };
@@ -315,7 +315,7 @@ TEST(Swatches, AChunkLargerThanItsFrameIsDamage)
     const palramp::palette_read r = read(s);
     EXPECT_EQ(r.kind, palette_kind::aseprite);
     // The frame: its 16-byte header, the palette chunk of 38 and the cel of 26.
-    EXPECT_EQ(r.error, "chunk 1 of the first frame gives a size of 1000 bytes, and 64 are left");
+    EXPECT_EQ(r.error, "the 0x2019 chunk at byte 144 is cut short: it gives 994 bytes, and 58 are left");
     std::string long_frame = sprite({palette_chunk(1, 0, {"\1\2\3"})});
     long_frame.replace(128, 4, le32(81));
     EXPECT_EQ(read(long_frame).error, "the first frame gives a size of 81 bytes, and 80 are left");
