@@ -14,7 +14,6 @@ namespace palramp {
 namespace {
 
 using reading::found;
-using reading::kind_what;
 
 using reading::kind_descriptor;
 
@@ -145,7 +144,7 @@ palette_read read_as(palette_kind kind, std::string_view file, pixel_colours fro
 
 const reading::kind_descriptor reading::raw_descriptor{"raw", "raw bytes", nullptr, raw};
 
-const char* reading::kind_what(palette_kind kind)
+const char* kind_what(palette_kind kind)
 {
     return row_of(kind).what;
 }

@@ -103,6 +103,10 @@ static_assert(each_listed_once(), "kinds.def gives each place in --format's list
 // "no-palette" and so on.
 const char* kind_name(palette_kind kind);
 
+// What a kind is called in a message when the file says no more: "raw
+// bytes", "a GIMP palette", "a PNG image".
+const char* kind_what(palette_kind kind);
+
 // The kind that kind_name() calls `name`, for a command's --format: only the
 // kinds that can be read (not "text" or "no-palette").
 std::optional<palette_kind> kind_of_name(std::string_view name);

@@ -21,9 +21,7 @@ inline unsigned byte_at(std::string_view s, std::size_t at)
     return static_cast<unsigned char>(s[at]);
 }
 
-// What a kind is called in a message when the file says no more: "a GIMP
-// palette", "a PNG image".
-const char* kind_what(palette_kind kind);
+using palramp::kind_what;
 
 struct parsed_palette {
     std::vector<unsigned char> bytes; // three per colour: red, green, blue

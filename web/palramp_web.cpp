@@ -115,6 +115,12 @@ const char* kind_name(int kind)
     return palramp::kind_name(static_cast<palramp::palette_kind>(kind));
 }
 
+// What raw bytes are called, as a message names a file read as them.
+const char* raw_what()
+{
+    return palramp::kind_what(palramp::palette_kind::raw);
+}
+
 unsigned bits_used(std::size_t bytes)
 {
     check_fits(bytes);
