@@ -455,6 +455,12 @@ decoding_end bmp_indexed_rows(std::string_view file, const std::string& what, pi
         return end;
     }
     end.error = bmp_size(file, info, what, l);
+    // Rows as stored, where the reading takes them so: a sprite sheet stored
+    // from the bottom is then read no further than its first rows too.
+    const bool as_stored = !l.top_down && to.takes_rows_from_the_bottom();
+    if (as_stored && end.error.empty()) {
+        to.rows_come_from_the_bottom();
+    }
     if (!end.error.empty() || !to.start(l.width, l.rows)) {
         end.stopped = end.error.empty();
         return end;
@@ -464,7 +470,7 @@ decoding_end bmp_indexed_rows(std::string_view file, const std::string& what, pi
     const std::size_t colours = table.bytes.size() / record_size;
     std::vector<unsigned char> row(static_cast<std::size_t>(l.width) * 4, most_byte);
     for (std::uint64_t y = 0; y < l.rows; ++y) {
-        const std::uint64_t from = pixels_at + stride * (l.top_down ? y : l.rows - 1 - y);
+        const std::uint64_t from = pixels_at + stride * (l.top_down || as_stored ? y : l.rows - 1 - y);
         end.read = static_cast<std::size_t>(std::max<std::uint64_t>(end.read, from + stride));
         if (from + stride > file.size()) {
             end.ran_out = true;

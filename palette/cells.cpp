@@ -26,11 +26,12 @@ void append_rgb(std::vector<unsigned char>& bytes, std::uint32_t rgb)
     bytes.push_back(static_cast<unsigned char>(rgb & 0xFFU));
 }
 
-grid_finder::grid_finder(std::size_t width, std::size_t height)
+grid_finder::grid_finder(std::size_t width, std::size_t height, bool from_bottom)
     : width_(width)
     , height_(height)
     , side_(std::gcd(width, height))
     , strip_(width == 1 || height == 1)
+    , from_bottom_(from_bottom)
     , above_(width)
 {
 }
@@ -71,12 +72,12 @@ bool grid_finder::take(const unsigned char* row)
     return strip_ || side_ > 1;
 }
 
-std::uint32_t grid_finder::at(std::size_t x, std::size_t y, std::size_t& kept) const
+std::uint32_t grid_finder::at(std::size_t x, std::size_t y) const
 {
-    while (kept + 1 < kept_.size() && kept_[kept + 1].y <= y) {
-        ++kept;
-    }
-    const kept_row& r = kept_[kept];
+    // The last row kept at or before y: the rows between are the same.
+    const auto after = std::upper_bound(
+        kept_.begin(), kept_.end(), y, [](std::size_t row, const kept_row& k) { return row < k.y; });
+    const kept_row& r = *(after - 1);
     return values_[r.at + x / r.side];
 }
 
@@ -88,10 +89,11 @@ cell_grid grid_finder::grid() const
     }
     std::vector<std::uint32_t> colours;
     std::size_t empty = 0;
-    std::size_t kept = 0;
     for (std::size_t y = 0; y < height_; y += side_) {
+        // Every row of a cell is the same, and so is its first one taken.
+        const std::size_t taken = from_bottom_ ? height_ - y - side_ : y;
         for (std::size_t x = 0; x < width_; x += side_) {
-            const std::uint32_t c = at(x, y, kept);
+            const std::uint32_t c = at(x, taken);
             if (c == 0) {
                 ++empty;
             } else if (empty != 0) {

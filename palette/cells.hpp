@@ -46,7 +46,9 @@ inline std::size_t colour_cells(const cell_grid& grid)
 // a row however tall it is, and tells itself no grid within a few rows.
 class grid_finder {
 public:
-    grid_finder(std::size_t width, std::size_t height);
+    // The rows come from the top, or from the bottom up where asked: the
+    // grid is the same either way, and its cells are then put in order.
+    grid_finder(std::size_t width, std::size_t height, bool from_bottom = false);
 
     // The next row, of width pixels. False once the rows so far fit no
     // grid, which no later row can change.
@@ -64,12 +66,14 @@ private:
         std::size_t at = 0;
     };
 
-    [[nodiscard]] std::uint32_t at(std::size_t x, std::size_t y, std::size_t& kept) const;
+    // The pixel at x of the row taken y-th.
+    [[nodiscard]] std::uint32_t at(std::size_t x, std::size_t y) const;
 
     std::size_t width_;
     std::size_t height_;
     std::size_t side_;
     bool strip_;
+    bool from_bottom_;
     std::size_t y_ = 0;
     std::vector<std::uint32_t> above_;
     std::vector<kept_row> kept_;

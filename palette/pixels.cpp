@@ -74,13 +74,18 @@ public:
             return false;
         }
         if (use_ != rows_for::distinct) {
-            grid_.emplace(width, height);
+            grid_.emplace(width, height, from_bottom_);
         }
         if (use_ != rows_for::drawn) {
             seen_.emplace();
         }
         return true;
     }
+
+    // The grid and the count of colours are the same whichever way the
+    // rows come; the order of first appearance is not.
+    [[nodiscard]] bool takes_rows_from_the_bottom() const override { return use_ != rows_for::distinct; }
+    void rows_come_from_the_bottom() override { from_bottom_ = true; }
 
     bool take(const unsigned char* row) override
     {
@@ -160,6 +165,7 @@ private:
     std::size_t height_ = 0;
     std::size_t rows_ = 0;
     bool started_ = false;
+    bool from_bottom_ = false;
     bool gridded_ = true;
     std::optional<grid_finder> grid_;
     std::optional<colour_set> seen_;

@@ -27,6 +27,13 @@ public:
     // The next row from the top: width * 4 bytes. False stops the decoding
     // after it, when no later row can change what is read.
     virtual bool take(const unsigned char* row) = 0;
+
+    // Whether the rows may come from the bottom up instead, in the order a
+    // file stores them: where that changes nothing but the order in which
+    // the reading puts what it finds, so that the decoding can stop at the
+    // first rows stored. A decoder that hands them over so says it first.
+    [[nodiscard]] virtual bool takes_rows_from_the_bottom() const { return false; }
+    virtual void rows_come_from_the_bottom() { }
 };
 
 // How a decoding ended.

@@ -326,8 +326,8 @@ TEST(PaletteDrawn, ASpriteSheetIsReadOnlyToTheRowsThatShowItToBeNoGrid)
     }
     const colours table = {red, green, blue};
     const colours four = {red, green, blue, slate};
-    for (const std::string& file :
-        {indexed_png(sheet, table), indexed_bmp(sheet, table, 8, true), indexed_gif(sheet, four)}) {
+    for (const std::string& file : {indexed_png(sheet, table), indexed_bmp(sheet, table, 8, true),
+             indexed_bmp(sheet, table, 8), indexed_gif(sheet, four)}) {
         if (!decodes(file)) {
             continue;
         }
