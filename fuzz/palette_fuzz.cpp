@@ -289,7 +289,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const palramp::palette_read r = palramp::read_palette(in, forced);
         check_read(r, in);
         check_read_in_part(in, forced, r);
-        check(r.kind == forced && !(r.ok && (forced == palette_kind::text || forced == palette_kind::no_palette)));
+        check(r.kind == forced
+            && !(r.ok && (forced == palette_kind::text || forced == palette_kind::no_palette)));
         if (forced == found.kind) {
             check(r.ok == found.ok && r.bytes == found.bytes && r.line == found.line);
         }
