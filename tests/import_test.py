@@ -15,6 +15,7 @@ import os
 import pty
 import re
 import select
+import shutil
 import signal
 import stat
 import subprocess
@@ -81,6 +82,7 @@ XPM = (b"/* XPM */\nstatic char *sunset[] = {\n\"2 2 4 1\",\n\"  c None\",\n\"o 
 # Whether this palramp-import was built with libpng, to read the pixels of
 # PNGs without a colour table.
 PNG_PIXELS = os.environ.get("PALRAMP_PNG_PIXELS", "1") == "1"
+GIF_PIXELS = os.environ.get("PALRAMP_GIF_PIXELS", "1") == "1"
 
 
 def cells(colours, columns, side):
@@ -833,6 +835,37 @@ def check_words_round_trip(command, palramp):
     return problems
 
 
+def check_strips_from_netpbm(command):
+    """A palette strip saved as an indexed PNG, GIF and BMP by netpbm, whose
+    tables are in an order of its own, gives its cells in the order they are
+    drawn, and its table only when read as its own kind. Nothing, and a
+    reason, where netpbm or the build's decoders are missing."""
+    tools = [("png", ["pnmtopng"], PNG_PIXELS), ("gif", ["ppmtogif"], GIF_PIXELS), ("bmp", ["ppmtobmp", "-bpp", "8"], True)]
+    if not all(shutil.which(t[1][0]) for t in tools):
+        return None, "needs netpbm's pnmtopng, ppmtogif and ppmtobmp"
+    colours = [(255, 94, 0), (12, 34, 200), (0, 0, 0), (128, 255, 64), (9, 9, 9), (250, 251, 252), (17, 200, 99)]
+    drawn = b"".join(bytes(c) for c in colours)
+    ppm = b"P6\n56 8\n255\n" + b"".join(bytes(colours[x // 8]) for _ in range(8) for x in range(56))
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="palramp-import-") as d:
+        for kind, tool, decodes in tools:
+            if not decodes:
+                continue
+            saved = subprocess.run(tool, input=ppm, capture_output=True, timeout=TIMEOUT).stdout
+            with open(os.path.join(d, "strip." + kind), "wb") as f:
+                f.write(saved)
+            cells = subprocess.run(command + ["strip." + kind], cwd=d, capture_output=True, timeout=TIMEOUT)
+            table = subprocess.run(command + ["--format=" + kind, "strip." + kind], cwd=d, capture_output=True,
+                                   timeout=TIMEOUT)
+            if cells.returncode != 0 or cells.stdout != drawn:
+                problems.append(f"{' '.join(tool)}'s strip gave {cells.stdout.hex()} {cells.stderr!r}, "
+                                f"not {drawn.hex()}")
+            if table.returncode != 0 or table.stdout[:len(drawn)] == drawn:
+                problems.append(f"{' '.join(tool)}'s table, {table.stdout.hex()}, is in the order drawn, "
+                                "which tells nothing")
+    return problems, None
+
+
 def main(argv):
     if len(argv) < 4 or argv[1] != "--":
         sys.exit(__doc__)
@@ -885,6 +918,12 @@ def main(argv):
               else ["no formats listed"]),
              ("palramp-import into palramp", check_into_palramp(command, emulator + [palramp])),
              ("every word back through palramp", check_words_round_trip(command, emulator + [palramp]))]
+    netpbm, why_not = check_strips_from_netpbm(command)
+    if netpbm is None:
+        print(f"skip palette strips saved by netpbm: {why_not}")
+        skipped += 1
+    else:
+        extra.append(("palette strips saved by netpbm, in drawn order", netpbm))
     if not windows:
         extra.append(("a file read as far as its kind needs", check_reads_what_it_needs(command)))
         extra.append(("signals while -o writes", check_signals(command)))
