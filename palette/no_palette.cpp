@@ -789,19 +789,28 @@ std::optional<std::string> container_form(std::string_view head)
     return std::nullopt;
 }
 
-std::optional<std::string> known_file(std::string_view head, std::uint64_t size)
+// What the first of the signatures that the file's start fits names.
+template <std::size_t rows>
+const char* signed_as(
+    const std::array<signature, rows>& signatures, std::string_view head, std::uint64_t size)
 {
-    for (const signature& s : file_signatures) {
+    for (const signature& s : signatures) {
         if (starts_with(head, s.start) && (s.confirmed == nullptr || s.confirmed(head, size))) {
             return s.what;
         }
     }
+    return nullptr;
+}
+
+std::optional<std::string> known_file(std::string_view head, std::uint64_t size)
+{
+    if (const char* what = signed_as(file_signatures, head, size)) {
+        return what;
+    }
     return container_form(head);
 }
 
-// Text images: PNM, whose header is text.
-
-// Past blanks, line ends and # comments.
+// Text images: PNM, whose header is text. Past blanks, line ends and # comments.
 void skip_pnm_space(std::string_view head, std::size_t& at)
 {
     while (at < head.size() && (is_space(head[at]) || head[at] == '#')) {
@@ -865,10 +874,8 @@ std::optional<std::string> pnm(std::string_view head)
 
 std::optional<found> image_kind(std::string_view head, std::uint64_t size)
 {
-    for (const signature& s : image_signatures) {
-        if (starts_with(head, s.start) && (s.confirmed == nullptr || s.confirmed(head, size))) {
-            return as_found(image(s.what));
-        }
+    if (const char* what = signed_as(image_signatures, head, size)) {
+        return as_found(image(what));
     }
     return std::nullopt;
 }
@@ -881,6 +888,7 @@ std::optional<found> known_kind(std::string_view head, std::uint64_t size)
     }
     return found{palette_kind::no_palette, *what, *what + " holds no palette that palramp reads"};
 }
+
 } // namespace
 
 std::optional<found> text_image_kind(std::string_view head, std::uint64_t /*size*/)

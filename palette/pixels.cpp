@@ -172,22 +172,31 @@ private:
     std::vector<unsigned char> distinct_;
 };
 
-// The rows of pixels decoded whole.
-decoding_end hand_over(const reading::image_pixels& px, pixel_rows& to)
+// The rows of width x height pixels decoded whole.
+decoding_end hand_over(const unsigned char* rgba, std::size_t width, std::size_t height, pixel_rows& to)
 {
     decoding_end end;
-    end.error = px.error;
-    if (!end.error.empty() || !to.start(px.width, px.height)) {
-        end.stopped = end.error.empty();
+    if (!to.start(width, height)) {
+        end.stopped = true;
         return end;
     }
-    for (std::size_t y = 0; y < px.height; ++y) {
-        if (!to.take(&px.rgba[y * px.width * channels])) {
-            end.stopped = y + 1 < px.height;
+    for (std::size_t y = 0; y < height; ++y) {
+        if (!to.take(rgba + y * width * channels)) {
+            end.stopped = y + 1 < height;
             return end;
         }
     }
     return end;
+}
+
+decoding_end hand_over(const reading::image_pixels& px, pixel_rows& to)
+{
+    if (!px.error.empty()) {
+        decoding_end end;
+        end.error = px.error;
+        return end;
+    }
+    return hand_over(px.rgba.data(), px.width, px.height, to);
 }
 
 using row_decoder = decoding_end (*)(std::string_view file, const std::string& what, pixel_rows& to);
@@ -234,12 +243,8 @@ rows_for use_of(pixel_colours from, rows_for cells)
 palette_read read_pixels(const unsigned char* rgba, std::size_t width, std::size_t height,
     const std::string& what, pixel_colours from)
 {
-    reading::image_pixels px;
-    px.width = width;
-    px.height = height;
-    px.rgba.assign(rgba, rgba + width * height * channels);
     pixel_reader reader(what, use_of(from, rows_for::cells));
-    return *reader.result(hand_over(px, reader));
+    return *reader.result(hand_over(rgba, width, height, reader));
 }
 
 std::optional<std::string> too_many_pixels(const std::string& what, std::uint64_t width, std::uint64_t height)
