@@ -14,27 +14,21 @@ prefix=$(realpath -m "${1:-$src/build-deps/x86_64-w64-mingw32}")
 installed=$(dpkg-query -W -f '${Version}' "libpng-dev:$(dpkg --print-architecture)")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# The installed version's source, or, where the archive no longer
-# serves it (a security update's source can be gone from its pool while
-# its binaries stay), the newest source of the same upstream release.
-upstream=${installed%%-*}
-mapfile -t versions < <(apt-cache showsrc libpng1.6 | awk '/^Version:/ {print $2}' | sort -u -r -V)
-candidates=("$installed")
-for v in "${versions[@]}"; do
-  [ "$v" != "$installed" ] && [ "${v%%-*}" = "$upstream" ] && candidates+=("$v")
-done
+# The installed version's source, or the newest of the same upstream
+# release that the archive still serves.
+. "$src/packaging/debian-source.sh"
+mapfile -t candidates < <(debian_source_candidates libpng1.6 "$installed")
 version=
 for v in "${candidates[@]}"; do
   # Built once for each version.
   if [ -f "$prefix/share/palramp-libpng-$v" ]; then exit 0; fi
-  if (cd "$work" && apt-get source --only-source "libpng1.6=$v" >"$work/source.log" 2>&1); then
+  if debian_source_get "$work" libpng1.6 "$v"; then
     version=$v
     break
   fi
-  rm -rf "${work:?}"/libpng1.6*
 done
 [ -n "$version" ] ||
-  { cat "$work/source.log" >&2; echo "mingw-libpng.sh: no source of libpng1.6 $upstream: ${candidates[*]}" >&2; exit 1; }
+  { cat "$work/source.log" >&2; echo "mingw-libpng.sh: no source of libpng1.6 ${installed%%-*}: ${candidates[*]}" >&2; exit 1; }
 stamp="$prefix/share/palramp-libpng-$version"
 source=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'libpng1.6-*')
 mingw=/usr/x86_64-w64-mingw32

@@ -33,27 +33,21 @@ installed=$(dpkg-query -W -f '${Version}' "libgif-dev:$(dpkg --print-architectur
   { echo "source-giflib.sh: libgif-dev is not installed, whose version to build" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# The installed version's source, or, where the archive no longer serves it
-# (a security update's source can be gone from its pool while its binaries
-# stay), the newest source of the same upstream release.
-upstream=${installed%%-*}
-mapfile -t versions < <(apt-cache showsrc giflib | awk '/^Version:/ {print $2}' | sort -u -r -V)
-candidates=("$installed")
-for v in "${versions[@]}"; do
-  [ "$v" != "$installed" ] && [ "${v%%-*}" = "$upstream" ] && candidates+=("$v")
-done
+# The installed version's source, or the newest of the same upstream
+# release that the archive still serves.
+. "$src/packaging/debian-source.sh"
+mapfile -t candidates < <(debian_source_candidates giflib "$installed")
 version=
 for v in "${candidates[@]}"; do
   # Built once for each version.
   if [ -f "$prefix/share/palramp-giflib-$v" ]; then exit 0; fi
-  if (cd "$work" && apt-get source --only-source "giflib=$v" >"$work/source.log" 2>&1); then
+  if debian_source_get "$work" giflib "$v"; then
     version=$v
     break
   fi
-  rm -rf "${work:?}"/giflib*
 done
 [ -n "$version" ] ||
-  { cat "$work/source.log" >&2; echo "source-giflib.sh: no source of giflib $upstream: ${candidates[*]}" >&2; exit 1; }
+  { cat "$work/source.log" >&2; echo "source-giflib.sh: no source of giflib ${installed%%-*}: ${candidates[*]}" >&2; exit 1; }
 source=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'giflib-*')
 # The library's sources as its Makefile lists them, not its utilities',
 # read without make, which a build with Ninja may not have.

@@ -18,20 +18,11 @@ trap 'rm -rf "$work"' EXIT
 # Emscripten's version too names what is built: its libraries are its own.
 emscripten=$(emcc --version | awk 'NR == 1 { for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+\.[0-9]+/) { print $i; exit } }')
 
-# The source package's versions to try for the installed one: its own, or,
-# where the archive no longer serves it (a security update's source can be
-# gone from its pool while its binaries stay), the newest sources of the same
-# upstream release.
-candidates() {
-  local source=$1 installed=$2 v
-  local upstream=${installed%%-*}
-  echo "$installed"
-  apt-cache showsrc "$source" | awk '/^Version:/ {print $2}' | sort -u -r -V | while read -r v; do
-    if [ "$v" != "$installed" ] && [ "${v%%-*}" = "$upstream" ]; then echo "$v"; fi
-  done
-}
-mapfile -t zlib_versions < <(candidates zlib "$(dpkg-query -W -f '${Version}' "zlib1g-dev:$native")")
-mapfile -t png_versions < <(candidates libpng1.6 "$(dpkg-query -W -f '${Version}' "libpng-dev:$native")")
+# The installed versions' sources, or the newest of the same upstream
+# releases that the archive still serves.
+. "$src/packaging/debian-source.sh"
+mapfile -t zlib_versions < <(debian_source_candidates zlib "$(dpkg-query -W -f '${Version}' "zlib1g-dev:$native")")
+mapfile -t png_versions < <(debian_source_candidates libpng1.6 "$(dpkg-query -W -f '${Version}' "libpng-dev:$native")")
 stamp_of() { echo "$prefix/share/palramp-libpng-$1-zlib-$2-emscripten-$emscripten"; }
 # Built once for each version of the two and of Emscripten.
 for p in "${png_versions[@]}"; do
@@ -46,11 +37,10 @@ fetch() {
   local source=$1 v
   shift
   for v in "$@"; do
-    if (cd "$work" && apt-get source --only-source "$source=$v" >"$work/source.log" 2>&1); then
+    if debian_source_get "$work" "$source" "$v"; then
       echo "$v"
       return
     fi
-    rm -rf "${work:?}/$source"[-_]*
   done
   cat "$work/source.log" >&2
   echo "wasm-libpng.sh: no source of $source ${1%%-*}: $*" >&2
