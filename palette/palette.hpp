@@ -178,6 +178,32 @@ void fix_shifted(unsigned char* bytes, std::size_t size);
 // 0 to 63.
 void scale_6_bit(unsigned char* bytes, std::size_t size);
 
+// Whether colours read as this kind are 15-bit words already, each field
+// widened as palramp needs it, which no correction could mend.
+constexpr bool reads_words(palette_kind kind)
+{
+    return kind == palette_kind::words || kind == palette_kind::bgr555;
+}
+
+// The corrections above, as a command or a page offers them.
+enum class correction { none, fix_shifted, fix_5_bit, scale_6_bit };
+
+// What each correction is called where it is offered, as the subject of a
+// sentence: an option ("--fix-5-bit") or a control's label.
+struct correction_names {
+    std::string fix_shifted;
+    std::string fix_5_bit;
+    std::string scale_6_bit;
+};
+
+// The warnings for colours whose bytes have `bits` set and tell `survey`, as
+// read, once `applied` is applied to them: where none was, one for each
+// reading of the colours that a correction would mend (a palette that reads
+// both as 5-bit and as 6-bit colours gets one that names both, and neither
+// is chosen); where one was, whether the colours did not look in need of it.
+std::vector<std::string> correction_warnings(
+    correction applied, unsigned bits, const five_bit_survey& survey, const correction_names& names);
+
 // A whole file read as a palette.
 struct palette_read {
     palette_kind kind = palette_kind::raw;

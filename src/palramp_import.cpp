@@ -579,72 +579,30 @@ bool takes_correction(const command& c, const std::vector<unsigned char>& bytes)
     return true;
 }
 
-std::string colours_text(std::uint64_t n)
-{
-    return std::to_string(n) + (n == 1 ? " colour" : " colours");
-}
-
-// Where no correction was asked for: a warning for each reading of the
-// colours, whose bytes have these bits set, that one would mend. A palette that reads both as 5-bit and as
-// 6-bit colours gets one warning that names both, and neither is chosen.
-void advise(const command& c, const std::vector<unsigned char>& bytes, unsigned bits)
-{
-    palramp::five_bit_survey survey;
-    palramp::survey_5_bit(survey, bytes.data(), bytes.size());
-    const bool five = palramp::saved_as_5_bit(survey, bits);
-    const bool six = palramp::saved_as_6_bit(bits);
-    const std::string lowered = colours_text(survey.lowered);
-    if (five && six) {
-        warn(c,
-            "no value is over 63, as in 6-bit colours, and every value is a 5-bit level widened to 8 bits, "
-            "of which palramp gives "
-                + lowered
-                + " back a field lower: --scale-6-bit scales them from 6 bits, "
-                  "--fix-5-bit mends them as 5-bit; give the one they are");
-    } else if (five) {
-        warn(c,
-            "every value is a 5-bit level widened to 8 bits (as k << 3 | k >> 2, or 255k/31 rounded), and "
-            "palramp gives "
-                + lowered + " back a field lower; --fix-5-bit mends them");
-    } else if (six) {
-        warn(c, "no value is over 63, as in 6-bit colours; --scale-6-bit scales them to 8 bits");
-    }
-    if (palramp::saved_as_shifted(bits)) {
-        warn(c,
-            "every value is a multiple of 8, as in colours saved as k << 3 from 5-bit values; "
-            "--fix-shifted corrects them");
-    }
-}
-
 // The correction asked for, or a warning where one looks needed.
 void correct(const command& c, palramp::palette_read& palette)
 {
     std::vector<unsigned char>& bytes = palette.bytes;
     const unsigned bits = palramp::bits_used(bytes.data(), bytes.size());
-    if (c.fix_shifted) {
-        if (bits == 0 || (bits & 7U) != 0) {
-            warn(c,
-                "not every value is a multiple of 8, as in colours saved as k << 3; --fix-shifted turns "
-                "them into k << 3 | 7 all the same");
+    palramp::five_bit_survey survey;
+    palramp::survey_5_bit(survey, bytes.data(), bytes.size());
+    using palramp::correction;
+    const correction applied = c.fix_shifted ? correction::fix_shifted
+        : c.fix_5_bit                        ? correction::fix_5_bit
+        : c.scale_6_bit                      ? correction::scale_6_bit
+                                             : correction::none;
+    if (applied != correction::none || !palramp::reads_words(palette.kind)) {
+        for (const std::string& w : palramp::correction_warnings(
+                 applied, bits, survey, {"--fix-shifted", "--fix-5-bit", "--scale-6-bit"})) {
+            warn(c, w);
         }
+    }
+    if (c.fix_shifted) {
         palramp::fix_shifted(bytes.data(), bytes.size());
     } else if (c.fix_5_bit) {
-        palramp::five_bit_survey survey;
-        palramp::survey_5_bit(survey, bytes.data(), bytes.size());
-        if (!survey.all_widened) {
-            warn(c,
-                "not every value is a 5-bit level widened to 8 bits; --fix-5-bit mends only those that are");
-        }
         palramp::fix_5_bit(bytes.data(), bytes.size());
     } else if (c.scale_6_bit) {
-        if (!palramp::saved_as_6_bit(bits)) {
-            warn(c, "no value is over 31, as in 6-bit colours; --scale-6-bit scales them all the same");
-        }
         palramp::scale_6_bit(bytes.data(), bytes.size());
-    } else if (palette.kind != palramp::palette_kind::words
-        && palette.kind != palramp::palette_kind::bgr555) {
-        // Words are 5-bit fields already, each widened as palramp needs it.
-        advise(c, bytes, bits);
     }
     if (bytes.empty()) {
         warn(c, "the palette has no colours");

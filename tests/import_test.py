@@ -474,6 +474,12 @@ def cases(version, shell_writes_read_only):
         Case("--scale-6-bit", ["--scale-6-bit", "s.gpl"], {"s.gpl": SIX_BIT}, out=scaled(SIX_BIT_BYTES)),
         Case("--scale-6-bit, every value", ["--scale-6-bit", "-"], stdin=bytes(range(64)) + bytes(2),
              out=scaled(bytes(range(64)) + bytes(2))),
+        Case("--scale-6-bit where no value needs it", ["--scale-6-bit", "-"], stdin=bytes([1, 2, 31]),
+             out=scaled(bytes([1, 2, 31])),
+             err=[r"^palramp-import: \(standard input\): warning: no value is over 31, as in 6-bit colours; "
+                  r"--scale-6-bit scales them all the same\n$"]),
+        # Words are 5-bit fields widened as palramp needs them, though these bytes are all 63 or less.
+        Case("words are told of no correction", ["w.txt"], {"w.txt": b"7,224,"}, out=bytes([58, 0, 0, 0, 58, 0])),
         Case("--scale-6-bit refuses values over 63", ["--scale-6-bit", "-o", "out.raw", "sunset.gpl"],
              {"sunset.gpl": SUNSET}, err=[r"^palramp-import: sunset\.gpl: --scale-6-bit, but a value is over 63.*\n$"],
              status=1, after={"out.raw": None}),

@@ -162,20 +162,28 @@ void survey_5_bit(std::size_t bytes)
     palramp::survey_5_bit(five_bit, in_buffer.data(), bytes);
 }
 
-int saved_as_5_bit(unsigned bits)
+// Whether colours read as this kind (a number read_palette() returns) take
+// the corrections: words are 5-bit fields already, each widened as palramp
+// needs it.
+int takes_corrections(int kind)
 {
-    return palramp::saved_as_5_bit(five_bit, bits) ? 1 : 0;
+    return palramp::reads_words(static_cast<palramp::palette_kind>(kind)) ? 0 : 1;
 }
 
-int all_widened_5_bit()
+// The warnings for the colours surveyed, whose bytes have `bits` set, as
+// palramp-import gives them, naming the page's controls: a sentence a line.
+const char* correction_warnings(unsigned bits, int mended)
 {
-    return five_bit.all_widened ? 1 : 0;
-}
-
-// A double, which holds any count of colours exactly.
-double lowered_5_bit()
-{
-    return static_cast<double>(five_bit.lowered);
+    static std::string joined;
+    joined.clear();
+    const palramp::correction applied
+        = mended != 0 ? palramp::correction::fix_5_bit : palramp::correction::none;
+    for (const std::string& w : palramp::correction_warnings(applied, bits, five_bit,
+             {"\"Download the corrected palramp.raw\"", "\"Mend 5-bit colours\"",
+                 "\"Download the 8-bit palramp.raw\""})) {
+        joined += (joined.empty() ? "" : "\n") + w;
+    }
+    return joined.c_str();
 }
 
 void fix_5_bit(std::size_t bytes)

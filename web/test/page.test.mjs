@@ -77,6 +77,9 @@ async function downloaded(id = 'download') {
 const text = (selector) => page.textContent(selector);
 const message = () => text('#message');
 const warning = async () => ((await page.isVisible('#warning')) ? text('#warning') : '');
+// The page's control for each of palramp-import's corrections, as its warnings name them.
+const controls = { '--fix-shifted': '"Download the corrected palramp.raw"', '--fix-5-bit': '"Mend 5-bit colours"',
+  '--scale-6-bit': '"Download the 8-bit palramp.raw"' };
 const enabled = (id) => page.$eval(`#${id}`, (a) => a.hasAttribute('href'));
 
 // What the page shows and offers must be what the tool prints for these bytes
@@ -702,6 +705,10 @@ test('the page against the command on each new case: words read back, 5-bit leve
     ['greys.raw', greys, ['--fix-5-bit'], Array.from({ length: 32 }, (_, k) => `${k * 1057},`).join('')],
     // Levels 0 to 7 are 6-bit values too.
     ['dark.raw', greys.subarray(0, 3 * 8), []],
+    ['odd.raw', Buffer.from([8, 1, 255]), ['--fix-5-bit']],
+    ['shifted.raw', Buffer.from([248, 8, 0]), []],
+    // Words are 5-bit fields already: none of the corrections' advice, though their bytes are all 63 or less.
+    ['dim-words.txt', '7,224,', [], '7,224,'],
     ['rom.bin', rom, ['--format=bgr555', '--offset=4', '--count=3'], '32767,31,992,'],
     ['rom.bin', rom, ['--format=bgr555', '--offset=4']],
     ['rom.bin', rom, ['--format=bgr555', '--offset=40']],
@@ -729,19 +736,12 @@ test('the page against the command on each new case: words read back, 5-bit leve
     const shown = await assertShows(what, tool.bytes);
     if (words) assert.equal(shown.toString('ascii'), words, what);
 
-    // The reader's own warnings as they are; the command's advice as the page's controls give it.
+    // The command's warnings in its words, each naming the page's control where it names an option.
     const warned = await warning();
     for (const w of tool.warnings) {
-      const lost = w.match(/palramp gives (\d+ colours?) back a field lower/);
-      if (!lost) {
-        assert.ok(warned.includes(`In ${name}, ${w}.`), `${what}: "${warned}" for "${w}"`);
-        continue;
-      }
-      assert.ok(warned.includes(`palramp gives ${lost[1]} back a field lower`), `${what}: ${warned}`);
-      assert.match(warned, /Mend 5-bit colours/, what);
-      const both = w.includes('--scale-6-bit');
-      assert.equal(/reads two ways/.test(warned), both, `${what}: ${warned}`);
-      assert.equal(await page.isVisible('#scaled'), both, what);
+      const named = Object.entries(controls).reduce((said, [option, control]) => said.replaceAll(option, control), w);
+      assert.ok(warned.includes(`In ${name}, ${named}.`), `${what}: "${warned}" for "${w}"`);
+      if (/back a field lower/.test(w)) assert.equal(await page.isVisible('#scaled'), w.includes('--scale-6-bit'), what);
     }
     if (tool.warnings.length === 0) assert.equal(warned, '', what);
   }
@@ -1153,8 +1153,8 @@ test('a palette saved as k << 3 is named, and offered corrected to the fields dr
   const shifted = Buffer.from(fields.flat().map((k) => k << 3));
   await choose('shifted.raw', shifted);
   await assertShows('shifted', shifted);
-  assert.match(await warning(), /multiple of 8: the palette looks saved as k << 3/);
-  assert.match(await warning(), /every field above 0 comes back one lower/);
+  assert.equal(await warning(), 'In shifted.raw, every value is a multiple of 8, as in colours saved as k << 3 ' +
+    `from 5-bit values; ${controls['--fix-shifted']} corrects them.`);
   assert.equal(await page.isVisible('#fixed'), true);
   assert.equal(await page.isVisible('#scaled'), false, 'k << 3 is not 6-bit');
   const fixed = await downloaded('fixed');
@@ -1185,8 +1185,8 @@ test('a palette saved as 6-bit values is named, and offered scaled to 8 bits', a
   for (const [name, content, inUse] of cases) {
     await choose(name, Buffer.from(content));
     await assertShows(name, inUse);
-    assert.match(await warning(), new RegExp(`^Every byte in use in ${name.replace('.', '\\.')} is 63 or less, and ` +
-      'some are above 31: the palette looks saved as 6-bit values k'), name);
+    assert.equal(await warning(), `In ${name}, no value is over 63, as in 6-bit colours; ` +
+      `${controls['--scale-6-bit']} scales them to 8 bits.`, name);
     assert.equal(await page.isVisible('#fixed'), false, `${name}: no k << 3 offer`);
     assert.equal(await page.isVisible('#scaled'), true, name);
     const got = await downloaded('scaled');
