@@ -65,6 +65,24 @@ SUNSET_SORTED = sorted(SUNSET_BYTES[i:i + 3] for i in range(0, len(SUNSET_BYTES)
 SORTED_STRIP = indexed_png([[SUNSET_SORTED.index(SUNSET_BYTES[i // 4 * 3:i // 4 * 3 + 3]) for i in range(12)]] * 4,
                            b"".join(SUNSET_SORTED))
 INDEXED_SPRITE = indexed_png([[1, 1, 0], [1, 1, 0]], SUNSET_BYTES[:6])
+
+
+def gif_lzw(indices):
+    """GIF pixel data of a code size of 2: a clear code before each literal,
+    so that the codes stay 3 bits wide."""
+    codes = [c for i in indices for c in (4, i)] + [5]
+    bits = sum(c << (3 * n) for n, c in enumerate(codes))
+    data = bits.to_bytes((3 * len(codes) + 7) // 8, "little")
+    return b"\x02" + bytes([len(data)]) + data + b"\x00"
+
+
+# The same sprite as a GIF and as an 8-bit BMP.
+INDEXED_SPRITE_GIF = (b"GIF89a" + struct.pack("<HHBBB", 3, 2, 0x80, 0, 0) + SUNSET_BYTES[:6]
+                      + b"\x2c" + struct.pack("<HHHHB", 0, 0, 3, 2, 0) + gif_lzw([1, 1, 0, 1, 1, 0]) + b";")
+INDEXED_SPRITE_BMP = (b"BM" + struct.pack("<IHHI", 54 + 8 + 8, 0, 0, 54 + 8)
+                      + struct.pack("<IiiHHIIiiII", 40, 3, 2, 1, 8, 0, 8, 2835, 2835, 2, 0)
+                      + b"".join(bytes([b, g, r, 0]) for r, g, b in zip(*[iter(SUNSET_BYTES[:6])] * 3))
+                      + bytes([1, 1, 0, 0]) * 2)
 JPEG = bytes([0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10]) + b"JFIF\0" + bytes(40)
 # A palette TIFF of 2 bits: its ColorMap of 4 colours, each byte b as b * 257.
 TIFF = (b"II*\0" + struct.pack("<IH", 8, 3) + struct.pack("<HHII", 258, 3, 1, 2)
@@ -425,10 +443,14 @@ def cases(version, shell_writes_read_only):
         Case("a 24-bit BMP of cells", ["dusk.bmp"], {"dusk.bmp": bmp24(cells(DUSK, 2, 4))}, out=DUSK_BYTES),
         Case("--distinct on a BMP", ["--distinct", "photo.bmp"], {"photo.bmp": bmp24(PICTURE)},
              out=b"".join(bytes(p[:3]) for p in dict.fromkeys(p[:3] for row in PICTURE for p in row))),
-        Case("--distinct with --format=png leaves its table as it is", ["--distinct", "--format=png", "sprite.png"],
-             {"sprite.png": INDEXED_SPRITE}, out=SUNSET_BYTES[:6],
-             err=[r"^palramp-import: sprite\.png: warning: an indexed PNG's colours are its table, in index order; "
-                  r"--distinct changes nothing\n$"]),
+        # Forced as its kind, an indexed image is its table whatever its pixels, and --distinct is told so.
+        *[Case(f"--distinct with --format={kind} leaves its table as it is", ["--distinct", f"--format={kind}", name],
+               {name: content}, out=SUNSET_BYTES[:6],
+               err=[rf"^palramp-import: {re.escape(name)}: warning: {of}'s colours are its table, in index order; "
+                    r"--distinct changes nothing\n$"])
+          for kind, name, content, of in (("png", "sprite.png", INDEXED_SPRITE, "an indexed PNG"),
+                                          ("gif", "sprite.gif", INDEXED_SPRITE_GIF, "a GIF"),
+                                          ("bmp", "sprite.bmp", INDEXED_SPRITE_BMP, "an indexed BMP"))],
         Case("--distinct leaves a palette TIFF's table as it is", ["--distinct", "sunset.tif"], {"sunset.tif": TIFF},
              out=SUNSET_BYTES + bytes(3),
              err=[r"^palramp-import: sunset\.tif: warning: a palette TIFF's colours are its table, in index order; "
