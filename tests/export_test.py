@@ -272,6 +272,8 @@ def cases(version):
         ("palramp.raw, standard input unread", ["--to=gpl"], sunset, b"junk", "pipe", 0, gpl_of("palramp"), "", {}),
         ("FILE, named after it", ["--to=gpl", "art/Sunset.v2.raw"], {"art/Sunset.v2.raw": SUNSET}, b"", "pipe", 0,
          gpl_of("Sunset.v2"), "", {}),
+        ("a line end in FILE's name", ["--to=gpl", "two\nlines.raw"], {"two\nlines.raw": SUNSET}, b"", "pipe", 0,
+         gpl_of("two lines"), "", {}),
         ("standard input", ["--to=gpl", "-"], {}, SUNSET, "pipe", 0, gpl_of("palramp"), "", {}),
         ("--name", ["--to=gpl", "--name=Dusk sky"], sunset, b"", "pipe", 0, gpl_of("Dusk sky"), "", {}),
         ("the kinds' text", ["--to=jasc"], sunset, b"", "pipe", 0,
