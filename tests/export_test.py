@@ -66,6 +66,37 @@ def in_directory(files, do):
         return do(d)
 
 
+def check_unwritable_directory(export):
+    """-o into a directory that may not be written: refused, naming it, and
+    nothing made. Root may write anywhere, so as root it runs as nobody."""
+    def check(d):
+        os.mkdir(os.path.join(d, "locked"))
+        user = None
+        if os.geteuid() == 0:
+            import pwd
+            nobody = pwd.getpwnam("nobody")
+            user = nobody.pw_uid, nobody.pw_gid
+            for name in (d, os.path.join(d, "palramp.raw"), os.path.join(d, "locked")):
+                os.chown(name, *user)
+        os.chmod(os.path.join(d, "locked"), 0o555)
+
+        def become():
+            if user:
+                os.setgroups([])
+                os.setgid(user[1])
+                os.setuid(user[0])
+        r = subprocess.run(export + ["--to=hex", "-o", "locked/x.hex"], cwd=d, capture_output=True,
+                           timeout=TIMEOUT, preexec_fn=become)
+        err = r.stderr.decode(errors="replace")
+        problems = []
+        if r.returncode != 1 or not re.fullmatch(r"palramp-export: locked/x\.hex: .*Permission denied\n", err):
+            problems.append(f"exit {r.returncode}, standard error {err!r}")
+        if os.listdir(os.path.join(d, "locked")):
+            problems.append(f"made {os.listdir(os.path.join(d, 'locked'))}")
+        return problems
+    return [f"-o into a directory that may not be written: {p}" for p in in_directory({"palramp.raw": SUNSET}, check)]
+
+
 # ---- Independent readers
 
 
@@ -396,6 +427,8 @@ def main(argv):
         problems.append("--help does not name every kind")
     problems += check_round_trips(export, importer, palramp)
     problems += check_rom_chain(export, importer, palramp)
+    if os.name == "posix":
+        problems += check_unwritable_directory(export)
     for p in problems:
         print("FAIL " + p)
     print(f"palramp-export: {len(problems)} problems")
