@@ -32,6 +32,19 @@ constexpr std::array<kind_row, export_kinds.size()> kind_rows{
         {export_kind::png, "png", false}, {export_kind::ase, "ase", false}, {export_kind::act, "act", false},
         {export_kind::words, "words", true}, {export_kind::bgr555, "bgr555", false}}};
 
+// row_of() finds a kind's row at its place in the enum.
+constexpr bool rows_in_order()
+{
+    for (std::size_t k = 0; k < kind_rows.size(); ++k) {
+        if (kind_rows.at(k).kind != static_cast<export_kind>(k)
+            || export_kinds.at(k) != kind_rows.at(k).kind) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(rows_in_order(), "kind_rows and export_kinds list the kinds in the enum's order");
+
 constexpr std::array<std::pair<std::string_view, export_kind>, 9> extensions{
     {{".gpl", export_kind::gpl}, {".pal", export_kind::jasc}, {".hex", export_kind::hex},
         {".png", export_kind::png}, {".ase", export_kind::ase}, {".act", export_kind::act},

@@ -2,7 +2,6 @@
 // file that other programs open: the way back from palramp-import.
 
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
