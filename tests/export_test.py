@@ -29,11 +29,14 @@ SUNSET = bytes([255, 94, 0, 12, 34, 200, 0, 0, 0])
 
 def run(command, d, args, stdin=b"", stdout="pipe"):
     """Standard output, standard error and exit status; stdout "tty" runs it
-    on a terminal, "full" on /dev/full."""
+    on a terminal, "full" on /dev/full, "closed" with standard output closed."""
     kw = dict(cwd=d, stderr=subprocess.PIPE, timeout=TIMEOUT, input=stdin)
     if stdout == "pipe":
         r = subprocess.run(command + args, stdout=subprocess.PIPE, **kw)
         return r.stdout, r.stderr.decode(errors="replace"), r.returncode
+    if stdout == "closed":
+        r = subprocess.run(command + args, stdout=subprocess.DEVNULL, preexec_fn=lambda: os.close(1), **kw)
+        return b"", r.stderr.decode(errors="replace"), r.returncode
     if stdout == "full":
         with open("/dev/full", "wb") as f:
             r = subprocess.run(command + args, stdout=f, **kw)
@@ -379,6 +382,8 @@ def cases(version):
         ("text to a terminal", ["--to=hex"], sunset, b"", "tty", 0, b"ff5e00\r\n0c22c8\r\n000000\r\n", "", {}),
         ("a full disk", ["--to=hex"], sunset, b"", "full", 1, b"",
          r"\Apalramp-export: standard output: No space left on device\n\Z", {}),
+        ("standard output closed", ["--to=bgr555"], sunset, b"", "closed", 1, b"",
+         r"\Apalramp-export: standard output: Bad file descriptor\n\Z", {}),
         ("--version", ["--version"], {}, b"", "pipe", 0, f"palramp-export (palramp) {version}\n".encode(), "", {}),
     ]
     if not PNG_WRITER:
