@@ -217,8 +217,9 @@ def words_text(words):
 
 def check_round_trips(export, importer, palramp):
     """Every kind over random palettes of 1 to 256 colours: palramp-import
-    gives back the same colours, as told by content (bgr555 is never told);
-    words and bgr555 give back the same words, through palramp."""
+    gives back the same colours, as told by content, and words are what
+    palramp prints; from words, words and bgr555 (which is never told, so
+    named) give back the same words, through palramp."""
     rng = random.Random(15)
     problems = []
     layouts = [("8", "16"), ("2", "1"), ("3", "7"), ("1", "256")]
@@ -246,6 +247,12 @@ def check_round_trips(export, importer, palramp):
                     return readers.get(kind, list)()
                 problems += [f"{kind} {' '.join(extra)} of {n} colours: {p}"
                              for p in in_directory({"c.raw": colours}, both_ways)]
+
+        def as_palramp_prints(d):
+            printed, _, _ = run(palramp, d, [])
+            out, err, status = run(export, d, ["--to=words"])
+            return [] if (status, out) == (0, printed) else [f"exit {status}, {out[:40]!r}, not {printed[:40]!r}"]
+        problems += [f"words of {n} colours: {p}" for p in in_directory({"palramp.raw": colours}, as_palramp_prints)]
         words = [rng.randrange(32768) for _ in range(n)]
 
         def words_back(d):
