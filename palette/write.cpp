@@ -45,11 +45,6 @@ constexpr bool rows_in_order()
 }
 static_assert(rows_in_order(), "kind_rows and export_kinds list the kinds in the enum's order");
 
-constexpr std::array<std::pair<std::string_view, export_kind>, 9> extensions{
-    {{".gpl", export_kind::gpl}, {".pal", export_kind::jasc}, {".hex", export_kind::hex},
-        {".png", export_kind::png}, {".ase", export_kind::ase}, {".act", export_kind::act},
-        {".txt", export_kind::words}, {".gbapal", export_kind::bgr555}, {".bin", export_kind::bgr555}}};
-
 const kind_row& row_of(export_kind kind)
 {
     return kind_rows.at(static_cast<std::size_t>(kind));
@@ -231,7 +226,7 @@ std::optional<export_kind> export_kind_of_file(std::string_view file_name)
     for (char& c : extension) {
         c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     }
-    for (const auto& [given, kind] : extensions) {
+    for (const auto& [given, kind] : export_extensions) {
         if (extension == given) {
             return kind;
         }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace palramp {
 
@@ -22,8 +23,13 @@ inline constexpr std::array export_kinds{export_kind::gpl, export_kind::jasc, ex
 const char* export_name(export_kind kind);
 std::optional<export_kind> export_kind_of_name(std::string_view name);
 
-// The kind a file name's extension gives, whatever its case: .gpl, .pal
-// (JASC), .hex, .png, .ase, .act, .txt (words), .gbapal and .bin (bgr555).
+// The extensions that give a kind, in lower case.
+inline constexpr std::array<std::pair<std::string_view, export_kind>, 9> export_extensions{
+    {{".gpl", export_kind::gpl}, {".pal", export_kind::jasc}, {".hex", export_kind::hex},
+        {".png", export_kind::png}, {".ase", export_kind::ase}, {".act", export_kind::act},
+        {".txt", export_kind::words}, {".gbapal", export_kind::bgr555}, {".bin", export_kind::bgr555}}};
+
+// The kind that a file name's extension gives, whatever its case.
 std::optional<export_kind> export_kind_of_file(std::string_view file_name);
 
 // Whether the kind is text, which a terminal may show.

@@ -32,6 +32,15 @@ constexpr int status_written = 0;
 constexpr int status_failed = 1;
 constexpr int status_usage = 2;
 
+std::string extension_list()
+{
+    std::string list;
+    for (const auto& extension : palramp::export_extensions) {
+        list += (list.empty() ? "" : ", ") + std::string(extension.first);
+    }
+    return list;
+}
+
 std::string kind_list()
 {
     std::string list;
@@ -254,9 +263,8 @@ std::optional<int> choose_kind(command& c)
     }
     c.to = palramp::export_kind_of_file(*c.output);
     if (!c.to) {
-        return usage_error("no --to=KIND, and the extension of '" + *c.output
-            + "' gives none (.gpl, .pal, .hex, .png, .ase, .act, .txt, .gbapal, .bin); the kinds are "
-            + kind_list());
+        return usage_error("no --to=KIND, and the extension of '" + *c.output + "' gives none ("
+            + extension_list() + "); the kinds are " + kind_list());
     }
     return std::nullopt;
 }

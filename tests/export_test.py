@@ -345,7 +345,8 @@ def cases(version):
          r"\Apalramp-export: no --to=KIND, and no -o FILE.*the kinds are gpl, jasc, hex, png, ase, act, words, "
          r"bgr555" + usage, {}),
         ("an extension that gives no kind", ["-o", "x.jpg"], sunset, b"", "pipe", 2, b"",
-         r"\Apalramp-export: no --to=KIND, and the extension of 'x\.jpg' gives none.*the kinds are gpl," + ".*"
+         r"\Apalramp-export: no --to=KIND, and the extension of 'x\.jpg' gives none \(\.gpl, \.pal, \.hex, \.png, "
+         r"\.ase, \.act, \.txt, \.gbapal, \.bin\); the kinds are gpl,.*"
          + usage, {"x.jpg": None}),
         ("an unknown kind", ["--to=gif"], sunset, b"", "pipe", 2, b"",
          r"\Apalramp-export: unknown kind 'gif'; the kinds are gpl, jasc.*" + usage, {}),
