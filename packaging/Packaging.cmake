@@ -3,7 +3,7 @@
 # version is the project's, written into the page and the changelog here.
 
 include(GNUInstallDirs)
-install(TARGETS palramp palramp-import EXPORT palramp-targets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS palramp palramp-import palramp-export EXPORT palramp-targets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The package is found from the tool's prefix whatever the build machine's
 # library directory is called, since nothing in it is a library.
@@ -35,25 +35,28 @@ The same conversion in a web browser, for a palette file of any name:
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/palramp.1.in ${PROJECT_BINARY_DIR}/palramp.1 @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/palramp-import.1.in ${PROJECT_BINARY_DIR}/palramp-import.1 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/palramp-export.1.in ${PROJECT_BINARY_DIR}/palramp-export.1 @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
 
 # Debian wants both compressed with gzip -9n: no name or time in the header,
 # so that the same sources give the same package.
 find_program(PALRAMP_GZIP gzip)
 if(PALRAMP_GZIP)
-  foreach(file palramp.1 palramp-import.1 changelog)
+  foreach(file palramp.1 palramp-import.1 palramp-export.1 changelog)
     add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${file}.gz
       COMMAND ${PALRAMP_GZIP} -9nc ${file} > ${file}.gz
       DEPENDS ${PROJECT_BINARY_DIR}/${file}
       WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
   endforeach()
   add_custom_target(palramp_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/palramp.1.gz
-    ${PROJECT_BINARY_DIR}/palramp-import.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
+    ${PROJECT_BINARY_DIR}/palramp-import.1.gz ${PROJECT_BINARY_DIR}/palramp-export.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
   install(FILES ${PROJECT_BINARY_DIR}/palramp.1.gz ${PROJECT_BINARY_DIR}/palramp-import.1.gz
+    ${PROJECT_BINARY_DIR}/palramp-export.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 else()
   install(FILES ${PROJECT_BINARY_DIR}/palramp.1 ${PROJECT_BINARY_DIR}/palramp-import.1
+    ${PROJECT_BINARY_DIR}/palramp-export.1
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_BINARY_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
@@ -76,7 +79,8 @@ exit status.
 .
 palramp-import reads the palette files artists save (GIMP and JASC
 palettes, hex lists, indexed PNG, GIF and BMP images, RIFF palettes and
-others, told by their content) and writes their colours as palramp.raw.")
+others, told by their content) and writes their colours as palramp.raw;
+palramp-export writes palramp.raw back as such a file, to be edited.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Debian's name for the architecture; a cross build must not be labelled with

@@ -239,7 +239,7 @@ echo "dist: Windows zip"
 configure windows windows
 name=palramp-$version-windows-x86_64
 mkdir -p "$work/stage/$name"
-for exe in palramp palramp-import; do
+for exe in palramp palramp-import palramp-export; do
   x86_64-w64-mingw32-strip -o "$work/stage/$name/$exe.exe" "$work/windows/$exe.exe"
 done
 cp README.md LICENSE "$work/stage/$name/"

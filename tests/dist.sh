@@ -170,8 +170,8 @@ for t in "${targets[@]}"; do
   lintian -I --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian, $deb"; }
   if grep -E '^[EWI]: .*hardening-' "$work/lintian.log"; then fail "lintian finds hardening tags in $deb"; fi
   dpkg-deb -x "$deb" "$work/$arch"
-  for f in usr/bin/palramp usr/bin/palramp-import usr/share/man/man1/palramp.1.gz \
-    usr/share/man/man1/palramp-import.1.gz usr/share/doc/palramp/copyright \
+  for f in usr/bin/palramp usr/bin/palramp-import usr/bin/palramp-export usr/share/man/man1/palramp.1.gz \
+    usr/share/man/man1/palramp-import.1.gz usr/share/man/man1/palramp-export.1.gz usr/share/doc/palramp/copyright \
     usr/share/doc/palramp/changelog.gz usr/share/doc/palramp/README.md usr/share/palramp/palramp.html \
     usr/share/cmake/palramp/palramp-config.cmake; do
     [ -f "$work/$arch/$f" ] || fail "$deb lacks /$f"
@@ -179,7 +179,8 @@ for t in "${targets[@]}"; do
   zcat "$work/$arch/usr/share/man/man1/palramp.1.gz" | grep -q '/usr/share/palramp/palramp.html' ||
     fail "the manual page in $deb does not name the page"
   cmp -s "$work/$arch/usr/share/palramp/palramp.html" "palramp-$version.html" || fail "$deb holds another page"
-  hardening-check --nofortify --nocfprotection "$work/$arch/usr/bin/palramp" "$work/$arch/usr/bin/palramp-import" ||
+  hardening-check --nofortify --nocfprotection "$work/$arch/usr/bin/palramp" "$work/$arch/usr/bin/palramp-import" \
+    "$work/$arch/usr/bin/palramp-export" ||
     fail "$deb: hardening-check"
   file "$work/$arch/usr/bin/palramp" | grep -q "$machine" || fail "$deb holds $(file "$work/$arch/usr/bin/palramp")"
   # shellcheck disable=SC2086 # the emulator's command line
@@ -190,8 +191,8 @@ for t in "${targets[@]}"; do
 
   name=palramp-$version-linux-$processor
   tar -xzf "$name.tar.gz" -C "$work"
-  for f in bin/palramp bin/palramp-import share/man/man1/palramp.1.gz share/man/man1/palramp-import.1.gz \
-    README.md LICENSE; do
+  for f in bin/palramp bin/palramp-import bin/palramp-export share/man/man1/palramp.1.gz \
+    share/man/man1/palramp-import.1.gz share/man/man1/palramp-export.1.gz README.md LICENSE; do
     [ -f "$work/$name/$f" ] || fail "$name.tar.gz lacks $f"
   done
   programs=()
@@ -218,7 +219,7 @@ import sys, zipfile
 z = zipfile.ZipFile(sys.argv[1])
 names = sorted(i.filename.split("/", 1)[1] for i in z.infolist())
 extra = [i.filename for i in z.infolist() if i.extra]
-if names != ["LICENSE", "README.md", "palramp-import.exe", "palramp.exe", "palramp.html"] or extra:
+if names != ["LICENSE", "README.md", "palramp-export.exe", "palramp-import.exe", "palramp.exe", "palramp.html"] or extra:
     sys.exit(f"{sys.argv[1]} holds {names}, extra fields in {extra}")
 EOF
 unzip -q "$zip" -d "$work"
@@ -226,7 +227,7 @@ programs=()
 for f in "$work/palramp-$version-windows-x86_64"/*.exe; do programs+=("${f##*/}"); done
 installs "Windows" "$zip" "${programs[@]}"
 exe=$work/palramp-$version-windows-x86_64/palramp.exe
-for e in "$exe" "${exe%.exe}-import.exe"; do
+for e in "$exe" "${exe%.exe}-import.exe" "${exe%.exe}-export.exe"; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$e" | awk '/DLL Name/ {print $3}' | sort | tr '\n' ' ')
   [ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || fail "$(basename "$e") needs $dlls"
 done

@@ -17,12 +17,12 @@ echo "package: $(basename "$deb")"
 lintian --fail-on error,warning "$deb"
 
 dpkg-deb -x "$deb" "$work/root"
-for f in usr/bin/palramp usr/bin/palramp-import usr/share/man/man1/palramp.1.gz \
-  usr/share/man/man1/palramp-import.1.gz usr/share/doc/palramp/copyright \
+for f in usr/bin/palramp usr/bin/palramp-import usr/bin/palramp-export usr/share/man/man1/palramp.1.gz \
+  usr/share/man/man1/palramp-import.1.gz usr/share/man/man1/palramp-export.1.gz usr/share/doc/palramp/copyright \
   usr/share/doc/palramp/changelog.gz usr/share/cmake/palramp/palramp-config.cmake; do
   [ -f "$work/root/$f" ] || { echo "FAIL: the package lacks /$f"; exit 1; }
 done
-for tool in palramp palramp-import; do
+for tool in palramp palramp-import palramp-export; do
   file "$work/root/usr/bin/$tool" | grep -q ', stripped' || { echo "FAIL: /usr/bin/$tool is not stripped"; exit 1; }
 done
 
