@@ -622,4 +622,26 @@ TEST(PaletteImages, TheHeadComesFirst)
     EXPECT_EQ(needed(std::string_view(big_png).substr(0, 10), 10), 10U) << "a file as short as its start";
 }
 
+// Its reading asks for what it has yet to read, a chunk at a time: all of a
+// long chunk before the table, the length and type after it, the PLTE, then
+// the type of the chunk after it, where the table's chunks end; no more.
+TEST(PaletteImages, APngIsAskedForAChunkAtATimeUpToItsPixels)
+{
+    const std::string text = chunk("zTXt", std::string(9000, 'z'));
+    const std::string file = png(3, text + chunk("PLTE", dusk) + chunk("IDAT", std::string(20000, '\x55')));
+    const std::size_t text_end = 8 + 25 + text.size();
+    const std::size_t plte_end = text_end + 12 + dusk.size();
+    const std::size_t asks[][2] = {
+        {palramp::head_size, text_end},
+        {text_end, text_end + 8},
+        {text_end + 8, plte_end},
+        {plte_end, plte_end + 8},
+        {plte_end + 8, plte_end + 8},
+    };
+    for (const auto& [have, asked] : asks) {
+        EXPECT_EQ(needed(std::string_view(file).substr(0, have), file.size(), palette_kind::png), asked)
+            << "with " << have << " bytes at hand";
+    }
+}
+
 } // namespace
