@@ -580,6 +580,10 @@ TEST(PaletteImages, AFileIsReadNoFurtherThanItsTableButReadsTheSameAsWhole)
             png(3, chunk("PLTE", dusk) + chunk("tEXt", pixels)), std::nullopt, 0},
         {"an indexed PNG whose IDAT runs past its end", big_png.substr(0, 8000), std::nullopt, idat.size()},
         {"a PNG that ends inside a chunk before its pixels", big_text.substr(0, 5000), std::nullopt, 0},
+        // Forced, so that no pixel decoder asks for the rest: where the file ends decides what its
+        // reading finds, and only all of it shows where that is.
+        {"a PNG that ends inside a chunk before its pixels, read as a PNG", big_text.substr(0, 5000),
+            palette_kind::png, 0},
         {"a PNG read as raw bytes: all of it", big_png, palette_kind::raw, 0},
         {"a PNG read as a GIF: all of it", big_png, palette_kind::gif, 0},
         {"a truecolour PNG: all of it", png(2, chunk("IDAT", pixels)), std::nullopt, 0},
@@ -590,6 +594,8 @@ TEST(PaletteImages, AFileIsReadNoFurtherThanItsTableButReadsTheSameAsWhole)
             gif_global.size() - pixels.size() + (palramp::reads_gif_pixels() ? 1 : 0)},
         {"a GIF whose extension runs past its end",
             gif_screen(dusk) + "\x21\xFE\xFF" + pixels.substr(0, 200) + pixels, std::nullopt, 0},
+        {"a GIF whose extension runs past its end, read as a GIF",
+            gif_screen(dusk) + "\x21\xFE\xFF" + pixels.substr(0, 200) + pixels, palette_kind::gif, 0},
         {"a BMP: up to its two rows of one colour, which are no palette image", bmp, std::nullopt,
             bmp.size() - pixels.size() + 8},
         {"a BMP of 2 colours in use, whose pixels are past them: up to its first row stored",
