@@ -598,6 +598,8 @@ TEST(PaletteImages, AFileIsReadNoFurtherThanItsTableButReadsTheSameAsWhole)
             gif_screen(dusk) + "\x21\xFE\xFF" + pixels.substr(0, 200) + pixels, palette_kind::gif, 0},
         {"a BMP: up to its two rows of one colour, which are no palette image", bmp, std::nullopt,
             bmp.size() - pixels.size() + 8},
+        {"a BMP of 3 bits a pixel, which no BMP has: its header, though the bits come first",
+            bmp_file(3, 0, "", pixels), std::nullopt, 14 + 40},
         {"a BMP of 2 colours in use, whose pixels are past them: up to its first row stored",
             bmp_file(8, 2, bgr0(dusk), pixels), std::nullopt, 14 + 40 + 8 + 4},
         {"an icon: its directory and its first image", icon, std::nullopt, 6 + 2 * 16 + first_icon.size()},
