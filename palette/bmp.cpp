@@ -14,6 +14,7 @@
 #include "binary.hpp"
 #include "record.hpp"
 #include "rows.hpp"
+#include "view.hpp"
 
 namespace palramp::reading {
 namespace {
@@ -36,12 +37,12 @@ bool known_info_size(std::uint32_t info)
     return std::any_of(known.begin(), known.end(), [&](std::uint32_t k) { return k == info; });
 }
 
-std::optional<std::uint32_t> bmp_info_size(std::string_view head)
+std::optional<std::uint32_t> bmp_info_size(const file_view& file)
 {
-    if (!starts_with(head, "BM") || head.size() < bmp_file_header + 4) {
+    if (!file.starts_with("BM") || !file.holds(0, bmp_file_header + 4)) {
         return std::nullopt;
     }
-    const std::uint32_t info = little_endian32(head, bmp_file_header);
+    const std::uint32_t info = file.little_endian32(bmp_file_header);
     if (!known_info_size(info)) {
         return std::nullopt;
     }
@@ -56,20 +57,20 @@ std::size_t dib_bits_offset(std::uint32_t info)
 constexpr const char* truecolour_bmp = "a truecolour BMP";
 
 // The BMPs of more bits a pixel, or none, which hold no colour table.
-std::optional<std::string> bmp_without_palette(std::string_view head, std::uint32_t info)
+std::optional<std::string> bmp_without_palette(const file_view& file, std::uint32_t info)
 {
     const std::size_t at = bmp_file_header + dib_bits_offset(info);
-    if (head.size() < at + 2) {
+    if (!file.holds(at, 2)) {
         return std::nullopt;
     }
-    const unsigned bits = little_endian16(head, at);
+    const unsigned bits = file.little_endian16(at);
     if (bits == 16 || bits == 24 || bits == 32) {
         return truecolour_bmp;
     }
     constexpr unsigned jpeg = 4;
     constexpr unsigned png = 5;
-    if (bits == 0 && info >= with_colours_used && head.size() >= bmp_compression_at + 4) {
-        const std::uint32_t compression = little_endian32(head, bmp_compression_at);
+    if (bits == 0 && info >= with_colours_used && file.holds(bmp_compression_at, 4)) {
+        const std::uint32_t compression = file.little_endian32(bmp_compression_at);
         if (compression == jpeg || compression == png) {
             return "a BMP holding a JPEG or PNG image";
         }
@@ -92,7 +93,7 @@ std::string bmp_what(unsigned bits)
 // How many colours the table of the DIB at `at` holds: colours-used, or all
 // that the bits can index. A header without the field leaves the table the
 // room before the pixels, which old OS/2 files fill with fewer.
-std::size_t bmp_count(std::string_view file, std::size_t at, std::uint32_t info, unsigned bits,
+std::size_t bmp_count(const file_view& file, std::size_t at, std::uint32_t info, unsigned bits,
     const dib_reading& how, std::string& error)
 {
     const std::size_t most = std::size_t{1} << bits;
@@ -113,7 +114,7 @@ std::size_t bmp_count(std::string_view file, std::size_t at, std::uint32_t info,
         }
         return most;
     }
-    const std::uint32_t used = little_endian32(file, at + dib_used_at);
+    const std::uint32_t used = file.little_endian32(at + dib_used_at);
     if (used > most) {
         error = how.header + " gives " + std::to_string(used) + " colours in use, more than the "
             + std::to_string(most) + " that " + std::to_string(bits) + " bits a pixel can index";
@@ -153,8 +154,9 @@ std::optional<std::string> bmp_cut_short(std::string_view file)
 
 std::optional<found> bmp_kind(std::string_view head, std::uint64_t /*size*/)
 {
-    if (const auto info = bmp_info_size(head)) {
-        if (const auto what = bmp_without_palette(head, *info)) {
+    const file_view file(head);
+    if (const auto info = bmp_info_size(file)) {
+        if (const auto what = bmp_without_palette(file, *info)) {
             if (*what == truecolour_bmp) {
                 return found{palette_kind::palette_image, *what, ""};
             }
@@ -167,6 +169,11 @@ std::optional<found> bmp_kind(std::string_view head, std::uint64_t /*size*/)
 
 palette_read read_bmp(std::string_view file)
 {
+    return read_bmp(file_view(file));
+}
+
+palette_read read_bmp(const file_view& file)
+{
     const auto info = bmp_info_size(file);
     if (!info) {
         return refusal(palette_kind::bmp,
@@ -178,10 +185,10 @@ palette_read read_bmp(std::string_view file)
         return *what == truecolour_bmp ? without_table(palette_kind::bmp, *what) : image(*what);
     }
     return read_dib(
-        file, bmp_file_header, {palette_kind::bmp, "", "the BMP", "the header", little_endian32(file, 10)});
+        file, bmp_file_header, {palette_kind::bmp, "", "the BMP", "the header", file.little_endian32(10)});
 }
 
-palette_read read_dib(std::string_view file, std::size_t at, const dib_reading& how)
+palette_read read_dib(const file_view& file, std::size_t at, const dib_reading& how)
 {
     const auto refused = [&](unsigned bits, std::string error) {
         const std::string what = !how.what.empty() ? how.what
@@ -189,18 +196,18 @@ palette_read read_dib(std::string_view file, std::size_t at, const dib_reading& 
                                                    : kind_what(how.kind);
         return refusal(how.kind, what, std::move(error));
     };
-    if (file.size() - at < 4) {
+    if (!file.holds(at, 4)) {
         return refused(0, how.name + " ends inside its header");
     }
-    const std::uint32_t info = little_endian32(file, at);
+    const std::uint32_t info = file.little_endian32(at);
     if (!known_info_size(info)) {
         return refused(
             0, how.header + " gives its size as " + std::to_string(info) + " bytes, which no BMP header has");
     }
-    if (file.size() - at < info) {
+    if (!file.holds(at, info)) {
         return refused(0, how.name + " ends inside its header");
     }
-    const unsigned bits = little_endian16(file, at + dib_bits_offset(info));
+    const unsigned bits = file.little_endian16(at + dib_bits_offset(info));
     if (bits == 16 || bits == 24 || bits == 32) {
         return refused(0, how.name + " has " + std::to_string(bits) + " bits a pixel, and holds no palette");
     }
@@ -215,29 +222,12 @@ palette_read read_dib(std::string_view file, std::size_t at, const dib_reading& 
     }
     const std::size_t table_at = at + info;
     const std::size_t entry = bmp_entry_size(info);
-    if ((file.size() - table_at) / entry < count) {
+    if (!file.holds(table_at, std::uint64_t{count} * entry)) {
         return refused(
             bits, how.name + " ends inside its colour table of " + std::to_string(count) + " colours");
     }
     return colours(how.kind, !how.what.empty() ? how.what : bmp_what(bits),
-        file.substr(table_at, count * entry), entry, {2, 1, 0});
-}
-
-std::uint64_t bmp_needed(std::string_view start)
-{
-    const auto info = bmp_info_size(start);
-    const std::size_t table_at = bmp_file_header + info.value_or(0);
-    if (!info || start.size() < table_at) {
-        return std::max<std::uint64_t>(table_at, bmp_file_header + 4);
-    }
-    const unsigned bits = little_endian16(start, bmp_file_header + dib_bits_offset(*info));
-    if (bits != 1 && bits != 2 && bits != 4 && bits != 8) {
-        return table_at;
-    }
-    std::string error;
-    const std::size_t count = bmp_count(start, bmp_file_header, *info, bits,
-        {palette_kind::bmp, "", "", "", little_endian32(start, 10)}, error);
-    return table_at + count * bmp_entry_size(*info);
+        file.bytes(table_at, count * entry), entry, {2, 1, 0});
 }
 
 namespace {
@@ -408,7 +398,7 @@ void bmp_rows(std::string_view file, std::size_t at, const pixel_layout& l, imag
 image_pixels bmp_pixels(std::string_view file, const std::string& what)
 {
     image_pixels px;
-    const auto info = bmp_info_size(file);
+    const auto info = bmp_info_size(file_view(file));
     if (!info || file.size() < bmp_file_header + *info
         || file.size() < bmp_file_header + dib_bits_offset(*info) + 2) {
         px.error = "the BMP ends inside its header";
@@ -445,7 +435,7 @@ decoding_end bmp_indexed_rows(std::string_view file, const std::string& what, pi
         end.unread = true;
         return end;
     }
-    const std::uint32_t info = *bmp_info_size(file);
+    const std::uint32_t info = *bmp_info_size(file_view(file));
     pixel_layout l;
     l.bits = little_endian16(file, bmp_file_header + dib_bits_offset(info));
     if (info >= with_colours_used && info != os2_2_header
@@ -500,7 +490,7 @@ decoding_end bmp_indexed_rows(std::string_view file, const std::string& what, pi
     return end;
 }
 
-const kind_descriptor bmp_descriptor{"bmp", "a BMP image", bmp_kind, read_bmp, nullptr, nullptr, bmp_needed,
+const kind_descriptor bmp_descriptor{"bmp", "a BMP image", bmp_kind, read_bmp, nullptr, nullptr, read_bmp,
     bmp_cut_short, nullptr, false, true};
 
 } // namespace palramp::reading

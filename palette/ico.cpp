@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "binary.hpp"
+#include "view.hpp"
 
 namespace palramp::reading {
 namespace {
@@ -32,28 +33,32 @@ struct first_image {
 // zero, and its image within the file. A directory is small numbers and
 // zeros, as dark raw colours are too; so the image of a file cut short must
 // be where writers put it, straight after the directory, or start as the
-// BMP header or PNG that it is: few raw colours hold either offset.
-std::optional<first_image> icon(std::string_view head, std::uint64_t size)
+// BMP header or PNG that it is: few raw colours hold either offset. `image`
+// is what the file holds at the image's place, as much as is at hand of
+// its first bytes.
+std::optional<first_image> icon(std::string_view directory, std::uint64_t size,
+    const std::function<std::string_view(std::uint32_t)>& image)
 {
-    if (head.size() < directory_size + entry_size || !starts_with(head, "\0\0"sv) || byte_at(head, 3) != 0) {
+    if (directory.size() < directory_size + entry_size || !starts_with(directory, "\0\0"sv)
+        || byte_at(directory, 3) != 0) {
         return std::nullopt;
     }
-    const unsigned type = byte_at(head, 2);
-    const unsigned count = little_endian16(head, 4);
-    const std::uint32_t image_size = little_endian32(head, directory_size + 8);
-    const std::uint32_t image_at = little_endian32(head, directory_size + 12);
+    const unsigned type = byte_at(directory, 2);
+    const unsigned count = little_endian16(directory, 4);
+    const std::uint32_t image_size = little_endian32(directory, directory_size + 8);
+    const std::uint32_t image_at = little_endian32(directory, directory_size + 12);
     const std::uint64_t directory_end = directory_size + std::uint64_t{entry_size} * count;
-    if ((type != 1 && type != 2) || count == 0 || byte_at(head, directory_size + 3) != 0 || image_size == 0
-        || image_at < directory_end) {
+    if ((type != 1 && type != 2) || count == 0 || byte_at(directory, directory_size + 3) != 0
+        || image_size == 0 || image_at < directory_end) {
         return std::nullopt;
     }
     const first_image i{type == 2, image_at, image_size, std::uint64_t{image_at} + image_size <= size};
     if (i.whole || image_at == directory_end) {
         return i;
     }
-    const std::string_view image = head.substr(std::min<std::size_t>(image_at, head.size()));
+    const std::string_view start = image(image_at);
     constexpr std::string_view dib_header = "\x28\0\0\0"sv; // the 40-byte header that icons' BMPs have
-    if (starts_with(image, png_signature) || starts_with(image, dib_header)) {
+    if (starts_with(start, png_signature) || starts_with(start, dib_header)) {
         return i;
     }
     return std::nullopt;
@@ -68,7 +73,8 @@ const char* icon_what(const first_image& i)
 
 std::optional<found> ico_kind(std::string_view head, std::uint64_t size)
 {
-    if (const auto i = icon(head, size)) {
+    const auto image = [&](std::uint32_t at) { return head.substr(std::min<std::size_t>(at, head.size())); };
+    if (const auto i = icon(head, size, image)) {
         return found{palette_kind::ico, icon_what(*i), ""};
     }
     return std::nullopt;
@@ -76,23 +82,35 @@ std::optional<found> ico_kind(std::string_view head, std::uint64_t size)
 
 palette_read read_ico(std::string_view file)
 {
-    const auto i = icon(file, file.size());
+    return read_ico(file_view(file));
+}
+
+palette_read read_ico(const file_view& file)
+{
+    const auto image_start = [&](std::uint32_t at) {
+        return file.holds(at, 1)
+            ? file.bytes(at, std::min<std::uint64_t>(png_signature.size(), file.size() - at))
+            : std::string_view();
+    };
+    const std::uint64_t directory = std::min<std::uint64_t>(file.size(), directory_size + entry_size);
+    const auto i = icon(file.bytes(0, directory), file.size(), image_start);
     if (!i) {
         return refusal(palette_kind::ico,
             "not an icon or a cursor: it does not start with a directory of them whose first image is in the "
             "file");
     }
     const std::string what = icon_what(*i);
-    if (!i->whole) {
+    if (!file.holds(i->at, i->size)) {
         return refusal(palette_kind::ico, what,
             std::string(i->cursor ? "the cursor" : "the icon") + " is cut short: its first image, of "
                 + std::to_string(i->size) + " bytes at byte " + std::to_string(i->at)
                 + ", runs past the end of the file, " + std::to_string(file.size()) + " bytes");
     }
     const std::string name = i->cursor ? "the first image of the cursor" : "the first image of the icon";
-    const std::string_view image = file.substr(i->at, i->size);
+    // Taken whole, as the file of its own that a PNG in it is read as.
+    const std::string_view image = file.bytes(i->at, i->size);
     if (!starts_with(image, png_signature)) {
-        return read_dib(file.substr(0, std::size_t{i->at} + i->size), i->at,
+        return read_dib(file_view(file.bytes(0, std::uint64_t{i->at} + i->size)), i->at,
             {palette_kind::ico, what, name, "the header of " + name, std::nullopt});
     }
     // A truecolour or grey PNG's colours are in its pixels, which an icon's
@@ -111,15 +129,7 @@ palette_read read_ico(std::string_view file)
         palette_kind::ico, what, name + ", a PNG at byte " + std::to_string(i->at) + ": " + r.error);
 }
 
-// The directory and the whole of the first image, which read_png() reads as
-// a file of its own.
-std::uint64_t ico_needed(std::string_view start)
-{
-    const auto i = icon(start, std::numeric_limits<std::uint64_t>::max());
-    return i ? std::uint64_t{i->at} + i->size : directory_size + entry_size;
-}
-
 const kind_descriptor ico_descriptor{
-    "ico", "an ICO icon", ico_kind, read_ico, nullptr, nullptr, ico_needed, nullptr, nullptr, false, true};
+    "ico", "an ICO icon", ico_kind, read_ico, nullptr, nullptr, read_ico, nullptr, nullptr, false, true};
 
 } // namespace palramp::reading

@@ -9,6 +9,7 @@
 #include "binary.hpp"
 #include "reading.hpp"
 #include "record.hpp"
+#include "view.hpp"
 
 namespace palramp {
 namespace {
@@ -315,11 +316,19 @@ std::uint64_t bytes_needed(
     if (forced && *forced != kind) {
         return size;
     }
-    const reading::part_needed needed = row_of(kind).needed;
-    if (needed == nullptr) {
+    const reading::part_reading read_part = row_of(kind).part;
+    if (read_part == nullptr) {
         return size;
     }
-    std::uint64_t part = needed(start);
+    // The kind's own reading, as far as it goes with the bytes at hand: how
+    // far it looked is how far it needs, whether it finished or stopped at
+    // the end of what is at hand.
+    const reading::file_view file(start, size);
+    try {
+        static_cast<void>(read_part(file));
+    } catch (const reading::more_needed&) {
+    }
+    std::uint64_t part = file.reached();
     if (!forced) {
         const std::optional<std::uint64_t> drawn = reading::drawn_needed(start, kind, from);
         part = drawn ? std::max(part, *drawn) : size;

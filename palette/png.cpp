@@ -12,6 +12,7 @@
 
 #include "binary.hpp"
 #include "record.hpp"
+#include "view.hpp"
 
 namespace palramp::reading {
 namespace {
@@ -53,28 +54,28 @@ bool is_chunk_type(std::string_view type)
 }
 
 // The chunk at `at`, which then points past it; or why it cannot be read.
-std::string take_chunk(std::string_view file, std::size_t& at, png_chunk& chunk)
+std::string take_chunk(const file_view& file, std::size_t& at, png_chunk& chunk)
 {
-    const std::size_t left = file.size() - at;
-    if (left == 0) {
+    if (!file.holds(at, 1)) {
         return "the PNG ends before its PLTE chunk";
     }
-    if (left < 8) {
+    if (!file.holds(at, 8)) {
         return "the PNG ends inside the length and type of a chunk, at byte " + std::to_string(at);
     }
-    const std::uint32_t length = big_endian32(file, at);
-    chunk.type = file.substr(at + 4, 4);
+    const std::uint32_t length = file.big_endian32(at);
+    chunk.type = file.bytes(at + 4, 4);
     if (!is_chunk_type(chunk.type)) {
         return "the chunk at byte " + std::to_string(at) + " has the type " + quoted(chunk.type)
             + ", which is not four letters: the file is damaged";
     }
     const std::string name(chunk.type);
-    if (left < png_chunk_overhead || length > left - png_chunk_overhead) {
+    if (!file.holds(at, png_chunk_overhead + std::uint64_t{length})) {
         return "the " + name + " chunk is cut short: it gives a length of " + std::to_string(length)
-            + " bytes, and the file ends " + std::to_string(left - 8) + " bytes after its type";
+            + " bytes, and the file ends " + std::to_string(file.size() - at - 8) + " bytes after its type";
     }
-    chunk.data = file.substr(at + 8, length);
-    if (crc32(file.substr(at + 4, 4 + std::size_t{length})) != big_endian32(file, at + 8 + length)) {
+    chunk.data = file.bytes(at + 8, length);
+    if (crc32(file.bytes(at + 4, 4 + std::uint64_t{length}))
+        != file.big_endian32(at + 8 + std::uint64_t{length})) {
         return "the CRC of the " + name + " chunk is wrong: the file is damaged";
     }
     at += png_chunk_overhead + length;
@@ -88,9 +89,9 @@ constexpr std::size_t ihdr_colour_type_at = 9;
 constexpr unsigned png_indexed = 3;
 
 // The IHDR chunk, the first; or why it cannot be read.
-std::string take_ihdr(std::string_view file, std::size_t& at, png_chunk& ihdr)
+std::string take_ihdr(const file_view& file, std::size_t& at, png_chunk& ihdr)
 {
-    if (at == file.size()) {
+    if (!file.holds(at, 1)) {
         return "the PNG ends after its signature";
     }
     std::string error = take_chunk(file, at, ihdr);
@@ -145,12 +146,12 @@ palette_read plte_colours(std::string_view plte, unsigned depth)
 
 // The type of the chunk at `at` when it is where the table's chunks end: the
 // first IDAT, or IEND.
-std::optional<std::string_view> pixels_at(std::string_view file, std::size_t at)
+std::optional<std::string_view> pixels_at(const file_view& file, std::size_t at)
 {
-    if (file.size() - at < 8) {
+    if (!file.holds(at, 8)) {
         return std::nullopt;
     }
-    const std::string_view type = file.substr(at + 4, 4);
+    const std::string_view type = file.bytes(at + 4, 4);
     return type == "IDAT" || type == "IEND" ? std::optional(type) : std::nullopt;
 }
 
@@ -166,7 +167,7 @@ std::optional<found> png_kind(std::string_view head, std::uint64_t /*size*/)
     if (starts_with(head, png_signature)) {
         std::size_t at = png_signature.size();
         png_chunk ihdr;
-        if (take_ihdr(head, at, ihdr).empty()) {
+        if (take_ihdr(file_view(head), at, ihdr).empty()) {
             if (const auto what = png_without_palette(byte_at(ihdr.data, ihdr_colour_type_at))) {
                 return found{palette_kind::palette_image, *what, ""};
             }
@@ -178,7 +179,12 @@ std::optional<found> png_kind(std::string_view head, std::uint64_t /*size*/)
 
 palette_read read_png(std::string_view file)
 {
-    if (!starts_with(file, png_signature)) {
+    return read_png(file_view(file));
+}
+
+palette_read read_png(const file_view& file)
+{
+    if (!file.starts_with(png_signature)) {
         return refusal(palette_kind::png, "not a PNG: it does not start with the PNG signature");
     }
     std::size_t at = png_signature.size();
@@ -206,7 +212,7 @@ palette_read read_png(std::string_view file)
     // The chunks up to the pixels: a second PLTE among them, or a damaged
     // chunk, makes the table as doubtful as the file. The pixels themselves
     // are not read, so that a file is read no further than its table needs.
-    while (!plte || at < file.size()) {
+    while (!plte || file.holds(at, 1)) {
         if (const auto pixels = pixels_at(file, at)) {
             if (plte) {
                 break;
@@ -232,27 +238,7 @@ palette_read read_png(std::string_view file)
     return plte_colours(*plte, depth);
 }
 
-// read_png() reads the chunks from IHDR on up to the type of the first IDAT
-// or IEND: every chunk before that whole.
-std::uint64_t png_needed(std::string_view start)
-{
-    std::size_t at = png_signature.size();
-    for (bool first = true;; first = false) {
-        if (start.size() < at + 8) {
-            return std::uint64_t{at} + 8;
-        }
-        if ((!first && pixels_at(start, at)) || !is_chunk_type(start.substr(at + 4, 4))) {
-            return std::uint64_t{at} + 8;
-        }
-        const std::uint64_t end = std::uint64_t{at} + png_chunk_overhead + big_endian32(start, at);
-        if (start.size() < end) {
-            return end;
-        }
-        at = static_cast<std::size_t>(end);
-    }
-}
-
-const kind_descriptor png_descriptor{"png", "a PNG image", png_kind, read_png, nullptr, nullptr, png_needed,
+const kind_descriptor png_descriptor{"png", "a PNG image", png_kind, read_png, nullptr, nullptr, read_png,
     png_cut_short, nullptr, false, true};
 
 } // namespace palramp::reading

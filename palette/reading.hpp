@@ -223,6 +223,8 @@ std::optional<std::string> tiff_cut_short(std::string_view file);
 std::optional<std::string> pcx_cut_short(std::string_view file);
 std::optional<std::string> ase_cut_short(std::string_view file);
 
+class file_view;
+
 // Each binary kind's reading of a whole file.
 palette_read read_png(std::string_view file);
 palette_read read_gif(std::string_view file);
@@ -239,6 +241,14 @@ palette_read read_tiff(std::string_view file);
 palette_read read_ico(std::string_view file);
 palette_read read_xpm(std::string_view file);
 
+// The readings of the kinds that need only the start of a file, through a
+// view of as much of it as is at hand; they throw more_needed when that is
+// too little.
+palette_read read_png(const file_view& file);
+palette_read read_gif(const file_view& file);
+palette_read read_bmp(const file_view& file);
+palette_read read_ico(const file_view& file);
+
 // The colour table of a BMP info header and what follows it (a DIB) at byte
 // `at` of file, for read_bmp() and the icons that hold one. `name` is what
 // messages call it ("the BMP"), and `header` its header ("the header"). The
@@ -252,15 +262,7 @@ struct dib_reading {
     std::string header;
     std::optional<std::uint32_t> pixels_at;
 };
-palette_read read_dib(std::string_view file, std::size_t at, const dib_reading& how);
-
-// Each kind's bytes_needed(): how far into the file its reading looks, as
-// far as start tells, which may be past start's end; the reading stops at
-// the end of the file when it is shorter.
-std::uint64_t png_needed(std::string_view start);
-std::uint64_t gif_needed(std::string_view start);
-std::uint64_t bmp_needed(std::string_view start);
-std::uint64_t ico_needed(std::string_view start);
+palette_read read_dib(const file_view& file, std::size_t at, const dib_reading& how);
 
 // A truecolour or grey PNG, a BMP of 16, 24 or 32 bits, or a truecolour or
 // greyscale TGA, read from its pixels; any other file refused.
@@ -315,7 +317,7 @@ using start_test = std::optional<found> (*)(std::string_view head, std::uint64_t
 using whole_reading = palette_read (*)(std::string_view file);
 using text_parse = parsed_palette (*)(std::string_view text);
 using pixel_reading = palette_read (*)(std::string_view file, pixel_colours from);
-using part_needed = std::uint64_t (*)(std::string_view start);
+using part_reading = palette_read (*)(const file_view& file);
 using signature_cut = std::optional<std::string> (*)(std::string_view file);
 
 struct kind_descriptor {
@@ -325,7 +327,7 @@ struct kind_descriptor {
     whole_reading read = nullptr;   // how a whole file is read, if it is binary
     text_parse parse = nullptr;     // how it is read, if it is text
     pixel_reading pixels = nullptr; // how it is read, if its colours are its pixels'
-    part_needed needed = nullptr;   // how much of a file its reading needs, where not all of it
+    part_reading part = nullptr;    // how it is read from its start alone, when it needs no more
     signature_cut cut = nullptr;    // why a whole file that ends inside its signature is one cut short
     start_test text_test = nullptr; // how text converted from UTF-16 shows the kind, if it can
     bool reads_text = false;        // it reads text, and so refuses damaged UTF-16 text as such

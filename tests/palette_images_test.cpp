@@ -580,6 +580,10 @@ TEST(PaletteImages, AFileIsReadNoFurtherThanItsTableButReadsTheSameAsWhole)
             png(3, chunk("PLTE", dusk) + chunk("tEXt", pixels)), std::nullopt, 0},
         {"an indexed PNG whose IDAT runs past its end", big_png.substr(0, 8000), std::nullopt, idat.size()},
         {"a PNG that ends inside a chunk before its pixels", big_text.substr(0, 5000), std::nullopt, 0},
+        // Forced, so that no pixel decoder asks for the rest: where the file ends decides what its
+        // reading finds, and only all of it shows where that is.
+        {"a PNG that ends inside a chunk before its pixels, read as a PNG", big_text.substr(0, 5000),
+            palette_kind::png, 0},
         {"a PNG read as raw bytes: all of it", big_png, palette_kind::raw, 0},
         {"a PNG read as a GIF: all of it", big_png, palette_kind::gif, 0},
         {"a truecolour PNG: all of it", png(2, chunk("IDAT", pixels)), std::nullopt, 0},
@@ -590,8 +594,12 @@ TEST(PaletteImages, AFileIsReadNoFurtherThanItsTableButReadsTheSameAsWhole)
             gif_global.size() - pixels.size() + (palramp::reads_gif_pixels() ? 1 : 0)},
         {"a GIF whose extension runs past its end",
             gif_screen(dusk) + "\x21\xFE\xFF" + pixels.substr(0, 200) + pixels, std::nullopt, 0},
+        {"a GIF whose extension runs past its end, read as a GIF",
+            gif_screen(dusk) + "\x21\xFE\xFF" + pixels.substr(0, 200) + pixels, palette_kind::gif, 0},
         {"a BMP: up to its two rows of one colour, which are no palette image", bmp, std::nullopt,
             bmp.size() - pixels.size() + 8},
+        {"a BMP of 3 bits a pixel, which no BMP has: its header, though the bits come first",
+            bmp_file(3, 0, "", pixels), std::nullopt, 14 + 40},
         {"a BMP of 2 colours in use, whose pixels are past them: up to its first row stored",
             bmp_file(8, 2, bgr0(dusk), pixels), std::nullopt, 14 + 40 + 8 + 4},
         {"an icon: its directory and its first image", icon, std::nullopt, 6 + 2 * 16 + first_icon.size()},
@@ -620,6 +628,28 @@ TEST(PaletteImages, TheHeadComesFirst)
     EXPECT_EQ(needed(std::string_view(big_png).substr(0, 100), big_png.size()), palramp::head_size);
     EXPECT_EQ(needed("", 10), 10U);
     EXPECT_EQ(needed(std::string_view(big_png).substr(0, 10), 10), 10U) << "a file as short as its start";
+}
+
+// Its reading asks for what it has yet to read, a chunk at a time: all of a
+// long chunk before the table, the length and type after it, the PLTE, then
+// the type of the chunk after it, where the table's chunks end; no more.
+TEST(PaletteImages, APngIsAskedForAChunkAtATimeUpToItsPixels)
+{
+    const std::string text = chunk("zTXt", std::string(9000, 'z'));
+    const std::string file = png(3, text + chunk("PLTE", dusk) + chunk("IDAT", std::string(20000, '\x55')));
+    const std::size_t text_end = 8 + 25 + text.size();
+    const std::size_t plte_end = text_end + 12 + dusk.size();
+    const std::size_t asks[][2] = {
+        {palramp::head_size, text_end},
+        {text_end, text_end + 8},
+        {text_end + 8, plte_end},
+        {plte_end, plte_end + 8},
+        {plte_end + 8, plte_end + 8},
+    };
+    for (const auto& [have, asked] : asks) {
+        EXPECT_EQ(needed(std::string_view(file).substr(0, have), file.size(), palette_kind::png), asked)
+            << "with " << have << " bytes at hand";
+    }
 }
 
 } // namespace
