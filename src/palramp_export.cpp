@@ -3,9 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +12,7 @@
 #include "files.hpp"
 #include "record.hpp"
 #include "replace_file.hpp"
+#include "tool.hpp"
 #include "writers.hpp"
 
 #ifndef PALRAMP_VERSION
@@ -28,9 +27,11 @@ using palramp::error_text;
 using palramp::export_kind;
 
 constexpr const char* program = "palramp-export";
-constexpr int status_written = 0;
-constexpr int status_failed = 1;
-constexpr int status_usage = 2;
+using palramp::tool::read_all;
+using palramp::tool::status_failed;
+using palramp::tool::status_usage;
+using palramp::tool::status_written;
+using palramp::tool::take_value;
 
 std::string extension_list()
 {
@@ -61,10 +62,9 @@ struct command {
     std::optional<int> done; // the exit status, when the command line alone decided it
 };
 
-// Messages go to standard error; if that fails there is nowhere left to tell.
 void say(const std::string& text)
 {
-    static_cast<void>(std::fprintf(stderr, "%s: %s\n", program, text.c_str()));
+    palramp::tool::say(program, text);
 }
 
 std::string input_name(const command& c)
@@ -74,29 +74,17 @@ std::string input_name(const command& c)
 
 bool to_standard_output(const command& c)
 {
-    return !c.output || *c.output == "-";
+    return palramp::tool::to_standard_output(c.output);
 }
 
 std::string output_name(const command& c)
 {
-    return to_standard_output(c) ? "standard output" : *c.output;
-}
-
-// Closing standard output is where a full disk or a lost pipe shows.
-bool close_standard_output()
-{
-    if (!close_checked(stdout, std::fflush(stdout) == 0 && std::ferror(stdout) == 0)) {
-        say("standard output: " + error_text());
-        return false;
-    }
-    return true;
+    return palramp::tool::output_name(c.output);
 }
 
 int usage_error(const std::string& text)
 {
-    say(text);
-    static_cast<void>(std::fprintf(stderr, "Try '%s --help' for more information.\n", program));
-    return status_usage;
+    return palramp::tool::usage_error(program, text);
 }
 
 int help()
@@ -134,28 +122,7 @@ int help()
                     "\n"
                     "Example: %s -o sunset.gpl\n",
             program, kind_list().c_str(), palramp::most_cell, palramp::most_columns, program));
-    return close_standard_output() ? status_written : status_failed;
-}
-
-int version()
-{
-    static_cast<void>(std::printf("%s (palramp) %s\n", program, PALRAMP_VERSION));
-    return close_standard_output() ? status_written : status_failed;
-}
-
-// The value of an option, attached to it ("-oFILE", "--output=FILE") or the
-// next argument ("-o FILE", "--output FILE"). False when there is none.
-bool take_value(int argc, char** argv, int& i, std::optional<std::string_view> attached, std::string& value)
-{
-    if (attached) {
-        value = std::string(*attached);
-        return true;
-    }
-    if (i + 1 >= argc) {
-        return false;
-    }
-    value = argv[++i];
-    return true;
+    return palramp::tool::close_standard_output(program) ? status_written : status_failed;
 }
 
 // A whole number from 1 to most, in decimal.
@@ -229,7 +196,7 @@ std::optional<int> long_option(command& c, int argc, char** argv, int& i)
         c.pad = true;
         return std::nullopt;
     }
-    return name == "--help" ? help() : version();
+    return name == "--help" ? help() : palramp::tool::version(program, PALRAMP_VERSION);
 }
 
 // "-o FILE" or "-oFILE", the only short option.
@@ -337,25 +304,9 @@ palramp::export_options options_of(const command& c)
 }
 
 struct input {
-    std::string content;
+    std::vector<char> content;
     std::optional<palramp::file_id> id; // when it is a regular file
 };
-
-bool read_all(std::FILE* f, std::string& content)
-{
-    constexpr std::size_t block = std::size_t{1} << 16U;
-    std::size_t size = 0;
-    for (;;) {
-        content.resize(size + block);
-        const std::size_t n = std::fread(&content[size], 1, block, f);
-        size += n;
-        if (n < block) {
-            break;
-        }
-    }
-    content.resize(size);
-    return std::ferror(f) == 0;
-}
 
 bool read_input(const command& c, input& in)
 {
@@ -378,7 +329,7 @@ bool read_input(const command& c, input& in)
 }
 
 // A last colour cut short is completed as palramp completes it, where asked.
-bool whole_colours(const command& c, std::string& colours)
+bool whole_colours(const command& c, std::vector<char>& colours)
 {
     const std::size_t part = colours.size() % palramp::record_size;
     if (part == 0) {
@@ -390,7 +341,7 @@ bool whole_colours(const command& c, std::string& colours)
               "palramp does");
         return false;
     }
-    colours.append(palramp::record_size - part, '\0');
+    colours.resize(colours.size() + palramp::record_size - part, '\0');
     return true;
 }
 
@@ -405,47 +356,6 @@ bool replaces_input(const command& c, const input& in)
     return true;
 }
 
-bool write_all(std::FILE* f, const std::string& bytes)
-{
-    return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0
-        && std::ferror(f) == 0;
-}
-
-bool write_standard_output(const std::string& bytes)
-{
-    palramp::set_binary(stdout);
-    if (!close_checked(stdout, write_all(stdout, bytes))) {
-        say("standard output: " + error_text());
-        return false;
-    }
-    return true;
-}
-
-// -o's file gets the palette only once all of it is written; until then,
-// and after any failure, it is as it was.
-bool write_file(const command& c, const std::string& bytes)
-{
-    palramp::replacement out;
-    palramp::replace_failure failed = out.open(*c.output);
-    if (!failed && !write_all(out.file(), bytes)) {
-        failed = error_text();
-        out.abandon();
-    }
-    if (!failed) {
-        failed = out.commit();
-    }
-    if (failed) {
-        say(output_name(c) + ": " + *failed);
-        return false;
-    }
-    return true;
-}
-
-bool write_output(const command& c, const std::string& bytes)
-{
-    return to_standard_output(c) ? write_standard_output(bytes) : write_file(c, bytes);
-}
-
 int export_palette(int argc, char** argv)
 {
     palramp::prepare_signals_for_replacing();
@@ -457,7 +367,8 @@ int export_palette(int argc, char** argv)
     if (!read_input(c, in) || !whole_colours(c, in.content)) {
         return status_failed;
     }
-    const palramp::palette_written palette = palramp::write_palette(*c.to, in.content, options_of(c));
+    const palramp::palette_written palette = palramp::write_palette(
+        *c.to, std::string_view(in.content.data(), in.content.size()), options_of(c));
     if (!palette.error.empty()) {
         say(input_name(c) + ": " + palette.error);
         return status_failed;
@@ -469,7 +380,7 @@ int export_palette(int argc, char** argv)
             + " is binary; redirect it, or give -o FILE");
         return status_usage;
     }
-    if (replaces_input(c, in) || !write_output(c, palette.bytes)) {
+    if (replaces_input(c, in) || !palramp::tool::write_output(program, c.output, palette.bytes)) {
         return status_failed;
     }
     return status_written;
@@ -479,13 +390,5 @@ int export_palette(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    try {
-        return export_palette(argc, argv);
-    } catch (const std::bad_alloc&) {
-        say("out of memory");
-        return status_failed;
-    } catch (const std::exception& e) {
-        say(e.what());
-        return status_failed;
-    }
+    return palramp::tool::run_catching(program, export_palette, argc, argv);
 }

@@ -7,10 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <limits>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +18,7 @@
 #include "files.hpp"
 #include "palette.hpp"
 #include "replace_file.hpp"
+#include "tool.hpp"
 
 #ifndef PALRAMP_VERSION
 #error "PALRAMP_VERSION must be defined: the project version, from CMake"
@@ -38,9 +37,11 @@ using palramp::set_binary;
 using palramp::standard_output_is_terminal;
 
 constexpr const char* program = "palramp-import";
-constexpr int status_written = 0;
-constexpr int status_failed = 1;
-constexpr int status_usage = 2;
+using palramp::tool::read_all;
+using palramp::tool::status_failed;
+using palramp::tool::status_usage;
+using palramp::tool::status_written;
+using palramp::tool::take_value;
 constexpr unsigned most_6_bit = 63;
 
 std::string format_list()
@@ -66,10 +67,9 @@ struct command {
     std::optional<int> done; // the exit status, when the command line alone decided it
 };
 
-// Messages go to standard error; if that fails there is nowhere left to tell.
 void say(const std::string& text)
 {
-    static_cast<void>(std::fprintf(stderr, "%s: %s\n", program, text.c_str()));
+    palramp::tool::say(program, text);
 }
 
 std::string input_name(const command& c)
@@ -79,12 +79,12 @@ std::string input_name(const command& c)
 
 bool to_standard_output(const command& c)
 {
-    return !c.output || *c.output == "-";
+    return palramp::tool::to_standard_output(c.output);
 }
 
 std::string output_name(const command& c)
 {
-    return to_standard_output(c) ? "standard output" : *c.output;
+    return palramp::tool::output_name(c.output);
 }
 
 void warn(const command& c, const std::string& text)
@@ -92,21 +92,9 @@ void warn(const command& c, const std::string& text)
     say(input_name(c) + ": warning: " + text);
 }
 
-// Closing standard output is where a full disk or a lost pipe shows.
-bool close_standard_output()
-{
-    if (!close_checked(stdout, std::fflush(stdout) == 0 && std::ferror(stdout) == 0)) {
-        say("standard output: " + error_text());
-        return false;
-    }
-    return true;
-}
-
 int usage_error(const std::string& text)
 {
-    say(text);
-    static_cast<void>(std::fprintf(stderr, "Try '%s --help' for more information.\n", program));
-    return status_usage;
+    return palramp::tool::usage_error(program, text);
 }
 
 int help()
@@ -146,28 +134,7 @@ int help()
                     "\n"
                     "Example: %s sunset.gpl -o palramp.raw && palramp\n",
             program, format_list().c_str(), program));
-    return close_standard_output() ? status_written : status_failed;
-}
-
-int version()
-{
-    static_cast<void>(std::printf("%s (palramp) %s\n", program, PALRAMP_VERSION));
-    return close_standard_output() ? status_written : status_failed;
-}
-
-// The value of an option, attached to it ("-oFILE", "--output=FILE") or the
-// next argument ("-o FILE", "--output FILE"). False when there is none.
-bool take_value(int argc, char** argv, int& i, std::optional<std::string_view> attached, std::string& value)
-{
-    if (attached) {
-        value = std::string(*attached);
-        return true;
-    }
-    if (i + 1 >= argc) {
-        return false;
-    }
-    value = argv[++i];
-    return true;
+    return palramp::tool::close_standard_output(program) ? status_written : status_failed;
 }
 
 // A number of bytes or words: decimal, or hex after 0x.
@@ -259,7 +226,7 @@ std::optional<int> long_option(command& c, int argc, char** argv, int& i)
         return usage_error("option '" + std::string(name) + "' doesn't allow an argument");
     }
     if (flag == nullptr) {
-        return name == "--help" ? help() : version();
+        return name == "--help" ? help() : palramp::tool::version(program, PALRAMP_VERSION);
     }
     *flag = true;
     return std::nullopt;
@@ -354,25 +321,6 @@ struct input {
     std::vector<char> content; // exactly the file, with no room after it
     std::optional<file_id> id; // when it is a regular file
 };
-
-// Into a buffer of exactly the file's size, so that a read past its end is
-// past the allocation, where the sanitizers see it; after the first `size`
-// bytes of content, which were read before.
-bool read_all(std::FILE* f, std::vector<char>& content, std::size_t size = 0)
-{
-    constexpr std::size_t block = std::size_t{1} << 16U;
-    for (;;) {
-        content.resize(size + block);
-        const std::size_t n = std::fread(&content[size], 1, block, f);
-        size += n;
-        if (n < block) {
-            break;
-        }
-    }
-    content.resize(size);
-    content.shrink_to_fit();
-    return std::ferror(f) == 0;
-}
 
 // Of a regular file of `size` bytes, as much as reading it as `format` (or
 // as its content shows) needs, which the reader tells as the read grows:
@@ -521,48 +469,6 @@ void correct(const command& c, palramp::palette_read& palette)
     }
 }
 
-// An empty vector's data() may be null, which fwrite must not be given.
-bool write_all(std::FILE* f, const std::vector<unsigned char>& bytes)
-{
-    return (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size())
-        && std::fflush(f) == 0 && std::ferror(f) == 0;
-}
-
-bool write_standard_output(const std::vector<unsigned char>& bytes)
-{
-    set_binary(stdout);
-    if (!close_checked(stdout, write_all(stdout, bytes))) {
-        say("standard output: " + error_text());
-        return false;
-    }
-    return true;
-}
-
-// -o's file gets the colours only once all of them are written; until then,
-// and after any failure, it is as it was.
-bool write_file(const command& c, const std::vector<unsigned char>& bytes)
-{
-    palramp::replacement out;
-    palramp::replace_failure failed = out.open(*c.output);
-    if (!failed && !write_all(out.file(), bytes)) {
-        failed = error_text();
-        out.abandon();
-    }
-    if (!failed) {
-        failed = out.commit();
-    }
-    if (failed) {
-        say(output_name(c) + ": " + *failed);
-        return false;
-    }
-    return true;
-}
-
-bool write_output(const command& c, const std::vector<unsigned char>& bytes)
-{
-    return to_standard_output(c) ? write_standard_output(bytes) : write_file(c, bytes);
-}
-
 void summary(const command& c, const palramp::palette_read& palette)
 {
     if (!c.verbose) {
@@ -616,7 +522,9 @@ int import(int argc, char** argv)
     }
     distinct_unused(c, palette);
     correct(c, palette);
-    if (!write_output(c, palette.bytes)) {
+    const std::vector<unsigned char>& bytes = palette.bytes;
+    if (!palramp::tool::write_output(
+            program, c.output, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
         return status_failed;
     }
     summary(c, palette);
@@ -627,13 +535,5 @@ int import(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    try {
-        return import(argc, argv);
-    } catch (const std::bad_alloc&) {
-        say("out of memory");
-        return status_failed;
-    } catch (const std::exception& e) {
-        say(e.what());
-        return status_failed;
-    }
+    return palramp::tool::run_catching(program, import, argc, argv);
 }
