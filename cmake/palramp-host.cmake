@@ -2,9 +2,9 @@
 #
 # Builds palramp from <source dir> a second time, for the machine the build
 # runs on, in <binary dir>/palramp-host, and sets <palramp var> to the tool
-# built there; palramp-import is built beside it. The target palramp_host builds it. A cross build's own palramp
-# runs only on its target, and a build that runs palramp needs one that runs
-# here.
+# built there; palramp-import and palramp-export are built beside it. The
+# target palramp_host builds them. A cross build's own palramp runs only on
+# its target, and a build that runs palramp needs one that runs here.
 #
 # It is built with this machine's C++ compiler (PALRAMP_HOST_CXX, found on the
 # PATH as c++ by default) and nothing of the cross toolchain: neither the
@@ -49,5 +49,6 @@ function(palramp_host_build source_dir path_var)
       -S <SOURCE_DIR> -B <BINARY_DIR>
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS "${binary_dir}/palramp${suffix}" "${binary_dir}/palramp-import${suffix}")
+    BUILD_BYPRODUCTS "${binary_dir}/palramp${suffix}" "${binary_dir}/palramp-import${suffix}"
+      "${binary_dir}/palramp-export${suffix}")
 endfunction()

@@ -234,6 +234,18 @@ std::optional<export_kind> export_kind_of_file(std::string_view file_name)
     return std::nullopt;
 }
 
+std::string palette_name_of_file(std::string_view leaf)
+{
+    const std::size_t dot = leaf.rfind('.');
+    std::string name(leaf == "." || leaf == ".." || dot == 0 || dot == std::string_view::npos
+            ? leaf
+            : leaf.substr(0, dot));
+    for (char& c : name) {
+        c = c == '\r' || c == '\n' ? ' ' : c;
+    }
+    return name;
+}
+
 bool export_is_text(export_kind kind)
 {
     return row_of(kind).text;

@@ -40,6 +40,11 @@ bool export_is_text(export_kind kind);
 inline constexpr unsigned most_cell = 256;
 inline constexpr unsigned most_columns = 256;
 
+// A GIMP palette's Name: for a file called `leaf` (no directory): the leaf
+// without its extension, as std::filesystem's stem() gives it, with each line
+// end a blank, which the one line of Name: cannot hold.
+std::string palette_name_of_file(std::string_view leaf);
+
 struct export_options {
     std::string name = "palramp"; // a GIMP palette's Name:, one line
     unsigned cell = 8;            // a PNG's cell side, 1 to most_cell

@@ -292,11 +292,7 @@ palramp::export_options options_of(const command& c)
     if (c.name) {
         o.name = *c.name;
     } else if (c.input != "-") {
-        o.name = fs::path(c.input).stem().string();
-        // A file's name may hold a line end, which Name: cannot.
-        for (char& ch : o.name) {
-            ch = ch == '\r' || ch == '\n' ? ' ' : ch;
-        }
+        o.name = palramp::palette_name_of_file(fs::path(c.input).filename().string());
     }
     o.cell = c.cell.value_or(o.cell);
     o.columns = c.columns.value_or(o.columns);

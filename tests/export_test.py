@@ -315,6 +315,9 @@ def cases(version):
          gpl_of("Sunset.v2"), "", {}),
         ("a line end in FILE's name", ["--to=gpl", "two\nlines.raw"], {"two\nlines.raw": SUNSET}, b"", "pipe", 0,
          gpl_of("two lines"), "", {}),
+        # As std::filesystem's stem(): a leading dot starts no extension.
+        *[(f"FILE {leaf!r}", ["--to=gpl", f"art/{leaf}"], {f"art/{leaf}": SUNSET}, b"", "pipe", 0, gpl_of(name), "", {})
+          for leaf, name in ((".raw", ".raw"), (".dusk.raw", ".dusk"), ("dusk.", "dusk"), ("dusk", "dusk"))],
         ("standard input", ["--to=gpl", "-"], {}, SUNSET, "pipe", 0, gpl_of("palramp"), "", {}),
         ("--name", ["--to=gpl", "--name=Dusk sky"], sunset, b"", "pipe", 0, gpl_of("Dusk sky"), "", {}),
         ("the kinds' text", ["--to=jasc"], sunset, b"", "pipe", 0,

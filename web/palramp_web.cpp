@@ -19,6 +19,7 @@
 #include "format.hpp"
 #include "palette.hpp"
 #include "word_text.hpp"
+#include "writers.hpp"
 
 namespace {
 
@@ -38,6 +39,8 @@ std::unique_ptr<void, void (*)(void*)> file_buffer{nullptr, std::free};
 std::size_t file_size = 0;
 palramp::palette_read palette;
 palramp::five_bit_survey five_bit;
+std::string palette_file_name;
+palramp::palette_written written;
 
 // Whether an allocation failed, such as that of a large image's pixels. The
 // converter is built without exceptions, so there is nothing to unwind to:
@@ -305,6 +308,66 @@ const char* read_warnings()
         joined += (joined.empty() ? "" : "\n") + w;
     }
     return joined.c_str();
+}
+
+// The kinds of palette file, by number from 0, as the writers name them, or
+// null past the last.
+const char* export_kind_name(int k)
+{
+    if (k < 0 || static_cast<std::size_t>(k) >= palramp::export_kinds.size()) {
+        return nullptr;
+    }
+    return palramp::export_name(palramp::export_kinds.at(static_cast<std::size_t>(k)));
+}
+
+// The first extension that gives kind k, such as ".pal" for jasc, or "".
+const char* export_extension(int k)
+{
+    for (const auto& [extension, kind] : palramp::export_extensions) {
+        if (kind == palramp::export_kinds.at(static_cast<std::size_t>(k))) {
+            return extension.data();
+        }
+    }
+    return "";
+}
+
+// Room for the UTF-8 name, `size` bytes, of the file whose colours are
+// written, which gives a GIMP palette its Name: as palramp-export gives it.
+char* palette_name_room(std::size_t size)
+{
+    palette_file_name.assign(size, '\0');
+    return palette_file_name.data();
+}
+
+// Writes the colours in the first `bytes` bytes of input() as a palette file
+// of kind k, with palramp-export's defaults, a last colour cut short completed
+// with zeros as palramp completes it. Returns 1 when written, the file then
+// at written_bytes(), or 0 when the writer refuses the colours, for the
+// reason at written_error().
+int write_palette(int k, std::size_t bytes)
+{
+    check_fits(bytes);
+    std::string colours(reinterpret_cast<const char*>(in_buffer.data()), bytes);
+    colours.resize((bytes + palramp::record_size - 1) / palramp::record_size * palramp::record_size, '\0');
+    palramp::export_options options;
+    options.name = palramp::palette_name_of_file(palette_file_name);
+    written = palramp::write_palette(palramp::export_kinds.at(static_cast<std::size_t>(k)), colours, options);
+    return written.error.empty() ? 1 : 0;
+}
+
+const unsigned char* written_bytes()
+{
+    return reinterpret_cast<const unsigned char*>(written.bytes.data());
+}
+
+std::size_t written_size()
+{
+    return written.bytes.size();
+}
+
+const char* written_error()
+{
+    return written.error.c_str();
 }
 
 const unsigned char* palette_bytes()

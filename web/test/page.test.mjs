@@ -2,9 +2,9 @@
 // as a user would, and holds what it shows and what it downloads, byte for
 // byte, to what the native palramp prints for the same bytes.
 //
-// PALRAMP_PAGE, PALRAMP_NATIVE, PALRAMP_IMPORT and PALRAMP_CHROMIUM name the
-// page, the native palramp and palramp-import (built in the same build tree)
-// and the browser; PALRAMP_EXAMPLE the example palette, of which a screenshot
+// PALRAMP_PAGE, PALRAMP_NATIVE, PALRAMP_IMPORT, PALRAMP_EXPORT and
+// PALRAMP_CHROMIUM name the page, the native palramp, palramp-import and
+// palramp-export (built in the same build tree) and the browser; PALRAMP_EXAMPLE the example palette, of which a screenshot
 // goes to PALRAMP_SCREENSHOT.
 
 import assert from 'node:assert/strict';
@@ -65,14 +65,17 @@ async function choose(name, bytes) {
 // Chromium drops a page's downloads after about ten in quick succession.
 let lastDownload = 0;
 
-async function downloaded(id = 'download') {
+// The bytes of a download and the name the page gives it.
+async function downloadedAs(id) {
   const wait = lastDownload + 250 - Date.now();
   if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
   const [download] = await Promise.all([page.waitForEvent('download'), page.click(`#${id}`)]);
   const bytes = readFileSync(await download.path());
   lastDownload = Date.now();
-  return bytes;
+  return { bytes, name: download.suggestedFilename() };
 }
+
+const downloaded = async (id = 'download') => (await downloadedAs(id)).bytes;
 
 const text = (selector) => page.textContent(selector);
 const message = () => text('#message');
@@ -207,6 +210,76 @@ test('an empty file gives no words and says so', async () => {
   assert.match(await message(), /no colours/);
   assert.equal((await downloaded()).length, 0);
   assert.equal(await page.isDisabled('#copy'), true);
+});
+
+// What palramp-export --to=KIND --pad writes for these colours, read from a
+// file of this name, which gives a GIMP palette its name: { bytes } or, when
+// it refuses them, { error } in its words.
+function exported(kind, name, colours) {
+  const dir = mkdtempSync(join(work, 'export-'));
+  const path = join(dir, name);
+  writeFileSync(path, colours);
+  const r = spawnSync(env('PALRAMP_EXPORT'), [`--to=${kind}`, '--pad', path], { maxBuffer: 1 << 30 });
+  rmSync(dir, { recursive: true, force: true });
+  if (r.status === 0) return { bytes: r.stdout };
+  const prefix = `palramp-export: ${path}: `;
+  const said = r.stderr.toString();
+  assert.ok(r.status === 1 && said.startsWith(prefix) && said.endsWith('\n'), `palramp-export --to=${kind}: ${said}`);
+  return { error: said.slice(prefix.length, -1) };
+}
+
+test('each palette file offered is what palramp-export writes for the colours shown, or says why there is none', async (t) => {
+  const kinds = [['gpl', '.gpl'], ['jasc', '.pal'], ['hex', '.hex'], ['png', '.png'], ['ase', '.ase']];
+  const hexList = (n) => Array.from({ length: n }, (_, i) => `${((i * 0x9e3779) & 0xffffff).toString(16).padStart(6, '0')}\n`);
+  const greys = Buffer.from(Array.from({ length: 32 }, (_, k) => Array(3).fill((k << 3) | (k >> 2))).flat());
+  // The file, how the page is set to read it, and the kinds refused.
+  const cases = [
+    ['small.gpl', 'GIMP Palette\nName: x\n255 0 0 red\n0 128 255\n10 11 12\n', {}, []],
+    ['strip.raw', Buffer.concat([Buffer.from([1]), randomBytes(3 * 20 - 1)]), {}, []],
+    ['many.hex', hexList(300).join(''), {}, ['png']],
+    ['greys.raw', greys, { mend: true }, []],
+    ['short.bin', Buffer.from([0x10, 0x20, 0x30, 0x40]), { raw: true }, []],
+    ['.hex', hexList(2).join(''), {}, []],
+    ['empty.raw', Buffer.alloc(0), {}, ['jasc', 'png']],
+  ];
+  t.after(() => setControls([]));
+  for (const [name, content, how, refused] of cases) {
+    await choose(name, Buffer.from(content));
+    await setControls(how.mend ? ['--fix-5-bit'] : []);
+    if (how.raw) {
+      const before = await done();
+      await page.check('#as-raw');
+      await waitDone(before);
+    }
+    const inUse = await downloaded('raw');
+    if (how.mend) assert.ok(!inUse.equals(greys), `${name}: mended`);
+    const note = await text('#save-note');
+    const stem = name.replace(/\.[^.]*$/, '');
+    const said = [];
+    for (const [kind, extension] of kinds) {
+      const want = exported(kind, name, inUse);
+      if (want.error !== undefined) {
+        said.push(kind);
+        assert.equal(await enabled(`save-${kind}`), false, `${name}: ${kind} refused`);
+        assert.ok(note.includes(`: ${want.error}.`), `${name}: "${note}" for "${want.error}"`);
+        continue;
+      }
+      const got = await downloadedAs(`save-${kind}`);
+      assert.ok(got.bytes.equals(want.bytes), `${name}: the ${kind} file`);
+      assert.equal(got.name, `${stem}-palette${extension}`, `${name}: ${kind}`);
+    }
+    assert.deepEqual(said, refused, name);
+    if (refused.length === 0) assert.equal(note, '', name);
+  }
+  assert.deepEqual(await axeViolations(), [], 'with palette files refused');
+
+  // Beyond 65,536 colours none are written with the file, and the page says so.
+  await choose('large.raw', Buffer.concat([Buffer.from([1]), randomBytes(3 * 65537 - 1)]));
+  for (const [kind] of kinds) assert.equal(await enabled(`save-${kind}`), false, `large.raw: ${kind}`);
+  assert.equal(await text('#save-note'), 'Palette files are written for up to 65,536 colours, and large.raw has ' +
+    '65,537: palramp-export writes them from the bytes in use, palramp.raw.');
+  await choose('small.raw', Buffer.from([1, 2, 3]));
+  assert.equal(await enabled('save-gpl'), true, 'palette files again for a small palette');
 });
 
 const colours = [[255, 0, 0], [0, 128, 255], [10, 11, 12]];
@@ -1422,7 +1495,7 @@ async function tabStops() {
 test('every control by keyboard: one stop for the grid, arrows, Home and End, and no disabled stops', async () => {
   await choose('palramp.raw', readFileSync(env('PALRAMP_EXAMPLE')));
   assert.deepEqual(await tabStops(), ['file', 'distinct', 'fix-5-bit', 'bgr555', 'words', 'copy', 'download', 'raw',
-    'moved-only', 'swatch']);
+    'save-gpl', 'save-jasc', 'save-hex', 'save-png', 'save-ase', 'moved-only', 'swatch']);
 
   const at = () => page.evaluate(() => Number(document.activeElement.dataset.i));
   const columns = await page.$eval('#grid', (g) => getComputedStyle(g).gridTemplateColumns.split(' ').length);
