@@ -1,5 +1,6 @@
 # find_package(palramp V) takes any 1.x palramp for V of major version 1,
-# and refuses every other major version.
+# with its three commands as imported targets, and refuses every other major
+# version.
 #
 #   cmake -DPREFIX=<installed palramp> -DWORK=<scratch dir> -DGENERATOR=<generator> -DVERSION=<palramp's> -P versions.cmake
 
@@ -9,6 +10,12 @@ foreach(want 1 1.0 2.0 0.9)
   file(WRITE "${dir}/src/CMakeLists.txt" "cmake_minimum_required(VERSION 3.20)
 project(versions NONE)
 find_package(palramp ${want} REQUIRED)
+foreach(command palramp palramp-import palramp-export)
+  get_target_property(at palramp::\${command} LOCATION)
+  if(NOT EXISTS \"\${at}\")
+    message(FATAL_ERROR \"palramp::\${command} names no file: \${at}\")
+  endif()
+endforeach()
 message(STATUS \"found palramp \${palramp_VERSION}\")
 ")
   execute_process(COMMAND "${CMAKE_COMMAND}" -S "${dir}/src" -B "${dir}/build" -G "${GENERATOR}"
