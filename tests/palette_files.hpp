@@ -99,6 +99,101 @@ inline palramp::palette_read read_as_its_kind(const char* what, std::string_view
     return r;
 }
 
+// A file that reads as a palette: read_as_its_kind() holds for it, it reads
+// as `read_as` with these warnings, and a file read whole names no line.
+struct read_case {
+    const char* what;
+    std::string content;
+    palramp::palette_kind kind;
+    const char* read_as; // nullptr where what it reads as is not the point
+    std::vector<unsigned char> colours;
+    std::vector<std::string> warnings{};
+};
+
+template <typename Cases>
+void check_reads(const Cases& cases)
+{
+    for (const read_case& c : cases) {
+        const palramp::palette_read r = read_as_its_kind(c.what, c.content, c.kind, c.colours);
+        if (c.read_as != nullptr) {
+            EXPECT_EQ(r.what, c.read_as) << c.what;
+        }
+        EXPECT_EQ(r.warnings, c.warnings) << c.what;
+        EXPECT_EQ(r.line, 0U) << c.what;
+    }
+}
+
+// How much of the shared refusal check a case is held to. A few refusals
+// are another kind's when forced or cut to what bytes_needed() asks for, or
+// are told otherwise from their head alone; those cases say why, where they
+// are. `whole` is the reading of the whole file alone.
+enum class refused_too { forced_and_from_part, forced, whole };
+
+// A file that is refused: told (or forced) as `kind`, found to be `found`,
+// and refused with an error that says `says`. A binary file's error names
+// no line.
+struct refusal_case {
+    const char* what;
+    std::string content;
+    std::optional<palramp::palette_kind> forced;
+    palramp::palette_kind kind;
+    const char* found; // nullptr where what it was found to be is not the point
+    const char* says;
+    refused_too also = refused_too::forced_and_from_part;
+};
+
+// What every refusal must hold: it is told as its kind (from its head, when
+// not forced), it is refused as that kind with what was found and why, and
+// forced as that kind it is refused the same way; so it is from only the
+// part of it that bytes_needed() asks for.
+inline palramp::palette_read refused_as_its_kind(const refusal_case& c)
+{
+    const palramp::palette_read r = read(c.content, c.forced);
+    EXPECT_EQ(r.kind, c.kind) << c.what;
+    EXPECT_FALSE(r.ok) << c.what;
+    EXPECT_TRUE(r.bytes.empty()) << c.what;
+    if (c.found != nullptr) {
+        EXPECT_EQ(r.what, c.found) << c.what;
+    }
+    EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
+    if (c.also == refused_too::whole) {
+        return r;
+    }
+    if (!c.forced) {
+        EXPECT_EQ(identify(c.content), c.kind) << c.what << ": told from its head";
+    }
+    // Files of no palette, and text that fits no layout, cannot be forced.
+    const bool can_be_forced
+        = c.kind != palramp::palette_kind::no_palette && c.kind != palramp::palette_kind::text;
+    if (can_be_forced) {
+        const palramp::palette_read forced = read(c.content, c.kind);
+        EXPECT_EQ(forced.kind, c.kind) << c.what << " forced as its kind";
+        EXPECT_FALSE(forced.ok) << c.what << " forced as its kind";
+        EXPECT_EQ(forced.what, r.what) << c.what << " forced as its kind";
+        EXPECT_EQ(forced.error, r.error) << c.what << " forced as its kind";
+    }
+    if (c.also == refused_too::forced) {
+        return r;
+    }
+    const std::uint64_t n = needed_from_head(c.content, c.forced);
+    const palramp::palette_read part = read(c.content.substr(0, static_cast<std::size_t>(n)), c.forced);
+    EXPECT_EQ(part.kind, r.kind) << c.what << " from its first " << n << " bytes";
+    EXPECT_FALSE(part.ok) << c.what << " from its first " << n << " bytes";
+    EXPECT_EQ(part.what, r.what) << c.what << " from its first " << n << " bytes";
+    EXPECT_EQ(part.error, r.error) << c.what << " from its first " << n << " bytes";
+    return r;
+}
+
+// Binary refusals: refused_as_its_kind(), naming no line.
+template <typename Cases>
+void check_refusals(const Cases& cases)
+{
+    for (const refusal_case& c : cases) {
+        const palramp::palette_read r = refused_as_its_kind(c);
+        EXPECT_EQ(r.line, 0U) << c.what;
+    }
+}
+
 inline std::string be16(unsigned v)
 {
     return {static_cast<char>(v >> 8U), static_cast<char>(v)};

@@ -239,14 +239,6 @@ TEST(PaletteFormats, TellsEachKindFromItsContent)
     }
 }
 
-struct read_case {
-    const char* what;
-    std::string content;
-    palette_kind kind;
-    const char* read_as;
-    bytes colours;
-};
-
 TEST(PaletteFormats, ReadsTheColoursInIndexOrder)
 {
     const std::string header_table = counting(48);
@@ -322,10 +314,7 @@ TEST(PaletteFormats, ReadsTheColoursInIndexOrder)
             iff_form("ILBM", bmhd(6) + iff_chunk("CMAP", counting(6)) + "CAMG" + be32(4)), palette_kind::iff,
             "an IFF ILBM image", as_bytes(counting(6))},
     };
-    for (const auto& c : cases) {
-        const palramp::palette_read r = read_as_its_kind(c.what, c.content, c.kind, c.colours);
-        EXPECT_EQ(r.what, c.read_as) << c.what;
-    }
+    check_reads(cases);
 }
 
 // A 1-bit PCX is black and white to the readers that take it, whatever its
@@ -359,15 +348,6 @@ TEST(PaletteFormats, AOneBitPcxWhosePaletteIsEmptyIsBlackAndWhite)
             << c.what;
     }
 }
-
-struct refusal_case {
-    const char* what;
-    std::string content;
-    std::optional<palette_kind> forced;
-    palette_kind kind;
-    const char* found;
-    const char* says;
-};
 
 TEST(PaletteFormats, RefusesImagesWithoutAPaletteAndDamagedFiles)
 {
@@ -512,14 +492,7 @@ TEST(PaletteFormats, RefusesImagesWithoutAPaletteAndDamagedFiles)
             "raw "
             "bytes)"},
     };
-    for (const auto& c : cases) {
-        const palramp::palette_read r = read(c.content, c.forced);
-        EXPECT_EQ(r.kind, c.kind) << c.what;
-        EXPECT_FALSE(r.ok) << c.what;
-        EXPECT_TRUE(r.bytes.empty()) << c.what;
-        EXPECT_EQ(r.what, c.found) << c.what;
-        EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
-    }
+    check_refusals(cases);
 }
 
 // An ILBM's CAMG may come after its CMAP, and past the head: the file is

@@ -157,14 +157,6 @@ std::string xpm(
     return x + "/* pixels */\n" + (pixels.empty() ? "\"a\"" : pixels) + "\n};\n";
 }
 
-struct read_case {
-    const char* what;
-    std::string content;
-    palette_kind kind;
-    const char* read_as;
-    bytes colours;
-};
-
 TEST(PaletteImages, ReadsTheColoursOfEachKindInIndexOrder)
 {
     const bytes four{1, 2, 3, 4, 5, 6, 7, 8, 9, 250, 251, 252};
@@ -256,11 +248,7 @@ TEST(PaletteImages, ReadsTheColoursOfEachKindInIndexOrder)
         {"PNG that ends inside its pixels", indexed_png(dusk).substr(0, 8 + 25 + 18 + 10), palette_kind::png,
             "an indexed PNG", dusk_colours},
     };
-    for (const auto& c : cases) {
-        const palramp::palette_read r = read_as_its_kind(c.what, c.content, c.kind, c.colours);
-        EXPECT_EQ(r.what, c.read_as) << c.what;
-        EXPECT_TRUE(r.warnings.empty()) << c.what;
-    }
+    check_reads(cases);
 }
 
 // A ColorMap whose every value is below 256 holds the 8-bit values
@@ -295,15 +283,6 @@ TEST(PaletteImages, ATiffColorMapOf8BitValuesIsReadAsLibtiffReadsIt)
     }
 }
 
-struct refusal_case {
-    const char* what;
-    std::string content;
-    std::optional<palette_kind> forced;
-    palette_kind kind;
-    const char* found;
-    const char* says;
-};
-
 TEST(PaletteImages, RefusesImagesWithoutAPaletteAndDamageNamingWhatIsWrong)
 {
     const auto photometric = [](unsigned p) {
@@ -330,10 +309,13 @@ TEST(PaletteImages, RefusesImagesWithoutAPaletteAndDamageNamingWhatIsWrong)
         image("CMYK TIFF", photometric(5), "a TIFF image holds no palette"),
         image("BigTIFF", "II+\0\x08\0\0\0"s + std::string(8, '\0'), "a TIFF image holds no palette"),
         // Its IFD past the head, where only the whole file shows what it is.
-        image("RGB TIFF whose IFD is after its pixels",
+        // Its head shows a TIFF, whose IFD is past it: only the whole file is
+        // seen to hold no palette.
+        {"RGB TIFF whose IFD is after its pixels",
             "II*\0"s + le32(8 + 5000) + std::string(5000, '\x7F') + le16(1) + le16(262) + le16(short_type)
                 + le32(1) + le32(2) + le32(0),
-            "a TIFF image holds no palette"),
+            std::nullopt, palette_kind::no_palette, "a TIFF image", "a TIFF image holds no palette",
+            refused_too::whole},
         {"RGB TIFF read as a TIFF", photometric(2), palette_kind::tiff, palette_kind::tiff, "a TIFF image",
             "a TIFF image holds no palette"},
         {"TIFF whose IFD is past its end", "II*\0"s + le32(500) + std::string(8, '\0'), palette_kind::tiff,
@@ -409,19 +391,7 @@ TEST(PaletteImages, RefusesImagesWithoutAPaletteAndDamageNamingWhatIsWrong)
             gif_screen(dusk) + gif_image(dusk + dusk).substr(0, 16), std::nullopt, palette_kind::gif,
             "a GIF image", "the GIF ends inside its first local colour table of 4"},
     };
-    for (const auto& c : cases) {
-        const palramp::palette_read r = read(c.content, c.forced);
-        EXPECT_EQ(r.kind, c.kind) << c.what;
-        EXPECT_FALSE(r.ok) << c.what;
-        EXPECT_TRUE(r.bytes.empty()) << c.what;
-        EXPECT_EQ(r.what, c.found) << c.what;
-        EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
-        EXPECT_EQ(r.line, 0U) << c.what;
-        // identify() tells a file no longer than its head as the whole read does.
-        if (!c.forced && c.content.size() <= palramp::head_size) {
-            EXPECT_EQ(identify(c.content), c.kind) << c.what;
-        }
-    }
+    check_refusals(cases);
 }
 
 // An icon's directory starts with a reserved word, 0, and its type's high

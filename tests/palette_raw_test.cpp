@@ -18,6 +18,8 @@ namespace {
 
 using palette_files::exact_copy;
 using palette_files::read;
+using palette_files::refusal_case;
+using palette_files::refused_as_its_kind;
 using palramp::palette_kind;
 
 std::string random_bytes(std::mt19937& random, std::size_t size, int most = 255)
@@ -78,48 +80,36 @@ TEST(PaletteRaw, ColourTablesOfEveryShapeStayRaw)
     EXPECT_EQ(read(large).kind, palette_kind::raw);
 }
 
-struct refused_case {
-    const char* what;
-    std::string content;
-    palette_kind kind;
-    std::string error; // how it starts
-};
-
 TEST(PaletteRaw, WhatCannotBeAColourTableIsRefusedSayingWhy)
 {
     std::mt19937 random(7);
     const std::string odd = random_bytes(random, 4156);
-    const refused_case cases[] = {
-        {"no whole number of colours", odd, palette_kind::no_palette,
+    const refusal_case cases[] = {
+        {"no whole number of colours", odd, std::nullopt, palette_kind::no_palette, nullptr,
             "4156 bytes are no whole number of colours, so no raw palette"},
-        {"a colour and a byte", "\x80\x40\xFF\x10", palette_kind::no_palette,
+        {"a colour and a byte", "\x80\x40\xFF\x10", std::nullopt, palette_kind::no_palette, nullptr,
             "4 bytes are no whole number of colours, so no raw palette"},
         {"Latin-1 text",
             "Couleurs pr\xE9"
             "f\xE9r\xE9"
             "es\nrouge, vert\n",
-            palette_kind::text, "the text fits no palette layout"},
-        {"text with form feeds", "page one\n\fpage two\n\fend\n", palette_kind::text,
+            std::nullopt, palette_kind::text, nullptr, "the text fits no palette layout"},
+        {"text with form feeds", "page one\n\fpage two\n\fend\n", std::nullopt, palette_kind::text, nullptr,
             "the text fits no palette layout"},
-        {"text with the odd control byte", "a note\x1B[0m for later\n", palette_kind::text,
+        {"text with the odd control byte", "a note\x1B[0m for later\n", std::nullopt, palette_kind::text,
+            nullptr, "the text fits no palette layout"},
+        {"text with no line end", "some notes on a colour", std::nullopt, palette_kind::text, nullptr,
             "the text fits no palette layout"},
-        {"text with no line end", "some notes on a colour", palette_kind::text,
+        {"text ended by a DOS ^Z", "notes for the palette\r\n\x1A", std::nullopt, palette_kind::text, nullptr,
             "the text fits no palette layout"},
-        {"text ended by a DOS ^Z", "notes for the palette\r\n\x1A", palette_kind::text,
-            "the text fits no palette layout"},
-        {"data of dates and values, no hex list", "891101 00 1.00 14\n891102 00 1.00 15\n",
-            palette_kind::text, "the text fits no palette layout"},
+        {"data of dates and values, no hex list", "891101 00 1.00 14\n891102 00 1.00 15\n", std::nullopt,
+            palette_kind::text, nullptr, "the text fits no palette layout"},
     };
-    for (const auto& c : cases) {
-        const palramp::palette_read r = read(c.content);
-        EXPECT_EQ(r.kind, c.kind) << c.what;
-        EXPECT_FALSE(r.ok) << c.what;
+    for (const refusal_case& c : cases) {
+        const palramp::palette_read r = refused_as_its_kind(c);
         EXPECT_TRUE(r.raw_readable) << c.what;
-        EXPECT_EQ(r.error.substr(0, c.error.size()), c.error) << c.what << ": " << r.error;
-        EXPECT_EQ(palramp::identify(exact_copy(std::string_view(c.content).substr(0, palramp::head_size)),
-                      c.content.size()),
-            c.kind)
-            << c.what;
+        // Its error starts so.
+        EXPECT_EQ(r.error.rfind(c.says, 0), 0U) << c.what << ": " << r.error;
         // Asked for, raw bytes are the file's own, a colour cut short too.
         const palramp::palette_read raw = read(c.content, palette_kind::raw);
         EXPECT_TRUE(raw.ok) << c.what;

@@ -582,14 +582,6 @@ TEST(Palette, ShowsCharactersThatBreakOrHideTextEscaped)
     EXPECT_NE(p.error.find("\"1 2\\u2028 3\""), std::string::npos) << p.error;
 }
 
-struct read_case {
-    const char* what;
-    std::string content;
-    palette_kind kind;
-    const char* read_as;
-    bytes colours;
-};
-
 TEST(Palette, ReadsTheColoursOfEachBinaryKind)
 {
     const std::string dusk = "\x10\x20\x30\x40\x50\x60";
@@ -638,20 +630,8 @@ TEST(Palette, ReadsTheColoursOfEachBinaryKind)
         {"RIFF palette", riff(std::string("\x10\x20\x30\0\x40\x50\x60\x01", 8), 2), palette_kind::riff,
             "a RIFF palette", dusk_colours},
     };
-    for (const auto& c : cases) {
-        const palramp::palette_read r = read_as_its_kind(c.what, c.content, c.kind, c.colours);
-        EXPECT_EQ(r.what, c.read_as) << c.what;
-        EXPECT_EQ(r.line, 0U) << c.what;
-    }
+    check_reads(cases);
 }
-
-struct refusal_case {
-    const char* what;
-    std::string content;
-    palette_kind kind;
-    const char* found;
-    const char* says;
-};
 
 TEST(Palette, RefusesImagesWithoutAPaletteAndDamagedFiles)
 {
@@ -666,129 +646,127 @@ TEST(Palette, RefusesImagesWithoutAPaletteAndDamagedFiles)
     const std::string gif_ok = gif_screen(dusk) + gif_image("") + ";";
     const refusal_case cases[] = {
         // Read from their pixels, which these lack.
-        {"truecolour PNG", png(ihdr(2) + chunk("IEND", "")), palette_kind::palette_image, "a truecolour PNG",
-            png_damage},
-        {"greyscale PNG with alpha", png(ihdr(4) + chunk("IEND", "")), palette_kind::palette_image,
-            "a greyscale PNG with alpha", png_damage},
-        {"truecolour PNG with alpha", png(ihdr(6) + chunk("IEND", "")), palette_kind::palette_image,
-            "a truecolour PNG with alpha", png_damage},
-        {"JPEG", "\xFF\xD8\xFF\xE0\0\x10JFIF\0"s, palette_kind::no_palette, "a JPEG image",
+        {"truecolour PNG", png(ihdr(2) + chunk("IEND", "")), std::nullopt, palette_kind::palette_image,
+            "a truecolour PNG", png_damage},
+        {"greyscale PNG with alpha", png(ihdr(4) + chunk("IEND", "")), std::nullopt,
+            palette_kind::palette_image, "a greyscale PNG with alpha", png_damage},
+        {"truecolour PNG with alpha", png(ihdr(6) + chunk("IEND", "")), std::nullopt,
+            palette_kind::palette_image, "a truecolour PNG with alpha", png_damage},
+        {"JPEG", "\xFF\xD8\xFF\xE0\0\x10JFIF\0"s, std::nullopt, palette_kind::no_palette, "a JPEG image",
             "a JPEG image holds no palette"},
-        {"WebP", "RIFF" + le32(4) + "WEBPVP8 ", palette_kind::no_palette, "a WebP image", "holds no palette"},
+        {"WebP", "RIFF" + le32(4) + "WEBPVP8 ", std::nullopt, palette_kind::no_palette, "a WebP image",
+            "holds no palette"},
         {"RGB TIFF", "II*\0"s + le32(8) + le16(1) + le16(262) + le16(3) + le32(1) + le32(2) + le32(0),
-            palette_kind::no_palette, "a TIFF image", "holds no palette"},
+            std::nullopt, palette_kind::no_palette, "a TIFF image", "holds no palette"},
         {"ICO of 32 bits a pixel",
             std::string("\0\0\1\0\1\0", 6) + std::string(8, '\0') + le32(40) + le32(22) + le32(40) + le32(1)
                 + le32(2) + le16(1) + le16(32) + std::string(24, '\0'),
-            palette_kind::ico, "an ICO icon",
+            std::nullopt, palette_kind::ico, "an ICO icon",
             "the first image of the icon has 32 bits a pixel, and holds no palette"},
-        {"QOI", "qoif" + be32(1) + be32(1) + "\4\1" + std::string(8, '\0'), palette_kind::no_palette,
-            "a QOI image", "holds no palette"},
-        {"SVG", "\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n", palette_kind::no_palette, "an SVG image",
-            "an SVG image holds no palette"},
-        {"XML", "<?xml version=\"1.0\"?>\n<swatches/>\n", palette_kind::no_palette, "an XML file",
-            "an XML file holds no palette that palramp reads"},
-        {"PGM", "P5 1 1 255\n\x80", palette_kind::no_palette, "a PGM image", "holds no palette"},
-        {"24-bit BMP without its pixels", bmp_file(24, 0, "").substr(0, 54), palette_kind::palette_image,
-            "a truecolour BMP",
+        {"QOI", "qoif" + be32(1) + be32(1) + "\4\1" + std::string(8, '\0'), std::nullopt,
+            palette_kind::no_palette, "a QOI image", "holds no palette"},
+        {"SVG", "\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n", std::nullopt, palette_kind::no_palette,
+            "an SVG image", "an SVG image holds no palette"},
+        {"XML", "<?xml version=\"1.0\"?>\n<swatches/>\n", std::nullopt, palette_kind::no_palette,
+            "an XML file", "an XML file holds no palette that palramp reads"},
+        {"PGM", "P5 1 1 255\n\x80", std::nullopt, palette_kind::no_palette, "a PGM image",
+            "holds no palette"},
+        {"24-bit BMP without its pixels", bmp_file(24, 0, "").substr(0, 54), std::nullopt,
+            palette_kind::palette_image, "a truecolour BMP",
             "the BMP ends inside its pixels, which need 58 bytes from its start, and it has 54"},
-        {"PNG, bad CRC", bad_crc, palette_kind::png, "an indexed PNG",
+        {"PNG, bad CRC", bad_crc, std::nullopt, palette_kind::png, "an indexed PNG",
             "the CRC of the PLTE chunk is wrong: the file is damaged"},
-        {"PNG, bad IHDR CRC", png(ihdr(3).replace(10, 1, "\x02") + chunk("PLTE", dusk)), palette_kind::png,
-            "a PNG image", "the CRC of the IHDR chunk is wrong"},
-        {"PNG, PLTE cut short", good_png.substr(0, good_png.find("PLTE") + 7), palette_kind::png,
-            "an indexed PNG", "the PLTE chunk is cut short: it gives a length of 6 bytes"},
-        {"PNG, a chunk of 4 GiB", png(ihdr(3) + "\xFF\xFF\xFF\xFFPLTE" + dusk), palette_kind::png,
-            "an indexed PNG", "the PLTE chunk is cut short: it gives a length of 4294967295 bytes"},
-        {"PNG, its signature only", png_signature, palette_kind::png, "a PNG image",
+        {"PNG, bad IHDR CRC", png(ihdr(3).replace(10, 1, "\x02") + chunk("PLTE", dusk)), std::nullopt,
+            palette_kind::png, "a PNG image", "the CRC of the IHDR chunk is wrong"},
+        {"PNG, PLTE cut short", good_png.substr(0, good_png.find("PLTE") + 7), std::nullopt,
+            palette_kind::png, "an indexed PNG", "the PLTE chunk is cut short: it gives a length of 6 bytes"},
+        {"PNG, a chunk of 4 GiB", png(ihdr(3) + "\xFF\xFF\xFF\xFFPLTE" + dusk), std::nullopt,
+            palette_kind::png, "an indexed PNG",
+            "the PLTE chunk is cut short: it gives a length of 4294967295 bytes"},
+        {"PNG, its signature only", png_signature, std::nullopt, palette_kind::png, "a PNG image",
             "the PNG ends after its signature"},
-        {"PNG, no PLTE", png(ihdr(3) + chunk("IDAT", "x") + chunk("IEND", "")), palette_kind::png,
-            "an indexed PNG", "no PLTE chunk before its IDAT chunk"},
-        {"PNG, PLTE of 4 bytes", png(ihdr(3) + chunk("PLTE", "abcd")), palette_kind::png, "an indexed PNG",
-            "the PLTE chunk holds 4 bytes"},
-        {"PNG, PLTE of 257 colours", png(ihdr(3) + chunk("PLTE", std::string(771, 'a'))), palette_kind::png,
-            "an indexed PNG",
+        {"PNG, no PLTE", png(ihdr(3) + chunk("IDAT", "x") + chunk("IEND", "")), std::nullopt,
+            palette_kind::png, "an indexed PNG", "no PLTE chunk before its IDAT chunk"},
+        {"PNG, PLTE of 4 bytes", png(ihdr(3) + chunk("PLTE", "abcd")), std::nullopt, palette_kind::png,
+            "an indexed PNG", "the PLTE chunk holds 4 bytes"},
+        {"PNG, PLTE of 257 colours", png(ihdr(3) + chunk("PLTE", std::string(771, 'a'))), std::nullopt,
+            palette_kind::png, "an indexed PNG",
             "the PLTE chunk holds 257 colours, more than the 256 that 8 bits a pixel can index"},
-        {"PNG, PLTE of 3 colours at 1 bit", png(ihdr(3, 1) + chunk("PLTE", dusk + "abc")), palette_kind::png,
-            "an indexed PNG",
+        {"PNG, PLTE of 3 colours at 1 bit", png(ihdr(3, 1) + chunk("PLTE", dusk + "abc")), std::nullopt,
+            palette_kind::png, "an indexed PNG",
             "holds 3 colours, more than the 2 that 1 bits a pixel can index: the file is damaged"},
         {"PNG, two PLTEs", png(ihdr(3) + chunk("PLTE", dusk) + chunk("PLTE", dusk) + chunk("IEND", "")),
-            palette_kind::png, "an indexed PNG", "has a second PLTE chunk, at byte 51: the file is damaged"},
+            std::nullopt, palette_kind::png, "an indexed PNG",
+            "has a second PLTE chunk, at byte 51: the file is damaged"},
         {"PNG, a damaged chunk after PLTE",
             png(ihdr(3) + chunk("PLTE", dusk) + chunk("tIME", "1234567").replace(10, 1, "x")
                 + chunk("IEND", "")),
-            palette_kind::png, "an indexed PNG", "the CRC of the tIME chunk is wrong"},
-        {"PNG, a damaged chunk that is not critical", bad_text_crc, palette_kind::png, "an indexed PNG",
-            "the CRC of the tEXt chunk is wrong: the file is damaged"},
-        {"PNG, cut short in its signature", png_signature.substr(0, 5), palette_kind::png, "a PNG image",
-            "a PNG cut short after 5 bytes"},
-        {"GIF, cut short in its signature", "GIF89", palette_kind::gif, "a GIF image",
+            std::nullopt, palette_kind::png, "an indexed PNG", "the CRC of the tIME chunk is wrong"},
+        {"PNG, a damaged chunk that is not critical", bad_text_crc, std::nullopt, palette_kind::png,
+            "an indexed PNG", "the CRC of the tEXt chunk is wrong: the file is damaged"},
+        {"PNG, cut short in its signature", png_signature.substr(0, 5), std::nullopt, palette_kind::png,
+            "a PNG image", "a PNG cut short after 5 bytes"},
+        {"GIF, cut short in its signature", "GIF89", std::nullopt, palette_kind::gif, "a GIF image",
             "a GIF cut short after 5 bytes"},
-        {"BMP, cut short in its header", "BM" + le32(1078) + le32(0) + le16(0), palette_kind::bmp,
-            "a BMP image", "a BMP cut short after 12 bytes"},
-        {"RIFF, cut short in its header", "RIFF" + le32(100) + "PA", palette_kind::riff, "a RIFF palette",
-            "a RIFF file cut short after 10 bytes"},
+        {"BMP, cut short in its header", "BM" + le32(1078) + le32(0) + le16(0), std::nullopt,
+            palette_kind::bmp, "a BMP image", "a BMP cut short after 12 bytes"},
+        {"RIFF, cut short in its header", "RIFF" + le32(100) + "PA", std::nullopt, palette_kind::riff,
+            "a RIFF palette", "a RIFF file cut short after 10 bytes"},
         {"PNG, a chunk type that is no type",
             png(ihdr(3) + be32(1)
                 + "PL\x01"
                   "Ex"
                 + be32(0)),
-            palette_kind::png, "an indexed PNG", "which is not four letters"},
-        {"PNG, IHDR not first", png(chunk("PLTE", dusk)), palette_kind::png, "a PNG image",
+            std::nullopt, palette_kind::png, "an indexed PNG", "which is not four letters"},
+        {"PNG, IHDR not first", png(chunk("PLTE", dusk)), std::nullopt, palette_kind::png, "a PNG image",
             "the first chunk is \"PLTE\", not IHDR"},
-        {"PNG, colour type 5", png(ihdr(5) + chunk("PLTE", dusk)), palette_kind::png, "a PNG image",
-            "colour type 5, which PNG does not have"},
-        {"PNG, 16-bit indexed", png(ihdr(3, 16) + chunk("PLTE", dusk)), palette_kind::png, "an indexed PNG",
-            "16 bits a pixel"},
-        {"GIF, table cut short", gif_ok.substr(0, 16), palette_kind::gif, "a GIF image",
+        {"PNG, colour type 5", png(ihdr(5) + chunk("PLTE", dusk)), std::nullopt, palette_kind::png,
+            "a PNG image", "colour type 5, which PNG does not have"},
+        {"PNG, 16-bit indexed", png(ihdr(3, 16) + chunk("PLTE", dusk)), std::nullopt, palette_kind::png,
+            "an indexed PNG", "16 bits a pixel"},
+        {"GIF, table cut short", gif_ok.substr(0, 16), std::nullopt, palette_kind::gif, "a GIF image",
             "the GIF ends inside its global colour table of 2 colours"},
-        {"GIF, no table", gif_screen("") + gif_image("") + ";", palette_kind::gif, "a GIF image",
-            "neither a global one nor one for its first image"},
-        {"GIF, no image", gif_screen("") + gif_comment + ";", palette_kind::gif, "a GIF image",
+        {"GIF, no table", gif_screen("") + gif_image("") + ";", std::nullopt, palette_kind::gif,
+            "a GIF image", "neither a global one nor one for its first image"},
+        {"GIF, no image", gif_screen("") + gif_comment + ";", std::nullopt, palette_kind::gif, "a GIF image",
             "before any image, and has no global colour table"},
-        {"GIF, extension cut short", gif_screen("") + gif_comment.substr(0, 6), palette_kind::gif,
-            "a GIF image", "the GIF ends inside an extension block"},
-        {"GIF, unknown block", gif_screen("") + "\x99", palette_kind::gif, "a GIF image",
+        {"GIF, extension cut short", gif_screen("") + gif_comment.substr(0, 6), std::nullopt,
+            palette_kind::gif, "a GIF image", "the GIF ends inside an extension block"},
+        {"GIF, unknown block", gif_screen("") + "\x99", std::nullopt, palette_kind::gif, "a GIF image",
             "a block of the unknown type 0x99 at byte 13"},
-        {"GIF, local table cut short", gif_screen("") + gif_image(dusk).substr(0, 13), palette_kind::gif,
-            "a GIF image", "the GIF ends inside its first local colour table of 2 colours"},
-        {"GIF, screen descriptor cut short", "GIF89a\1\0"s, palette_kind::gif, "a GIF image",
+        {"GIF, local table cut short", gif_screen("") + gif_image(dusk).substr(0, 13), std::nullopt,
+            palette_kind::gif, "a GIF image",
+            "the GIF ends inside its first local colour table of 2 colours"},
+        {"GIF, screen descriptor cut short", "GIF89a\1\0"s, std::nullopt, palette_kind::gif, "a GIF image",
             "ends inside its logical screen descriptor"},
-        {"BMP, more colours in use than 4 bits index", bmp_file(4, 17, std::string(68, '\0')),
+        {"BMP, more colours in use than 4 bits index", bmp_file(4, 17, std::string(68, '\0')), std::nullopt,
             palette_kind::bmp, "a 4-bit BMP",
             "17 colours in use, more than the 16 that 4 bits a pixel can index"},
-        {"BMP, a colours-used field past 65,535", bmp_file(4, 0x10002, std::string(8, '\0')),
+        {"BMP, a colours-used field past 65,535", bmp_file(4, 0x10002, std::string(8, '\0')), std::nullopt,
             palette_kind::bmp, "a 4-bit BMP", "65538 colours in use, more than the 16"},
-        {"BMP, table cut short", bmp_file(8, 0, std::string(1024, '\0')).substr(0, 90), palette_kind::bmp,
-            "an 8-bit BMP", "the BMP ends inside its colour table of 256 colours"},
-        {"BMP, table over its pixels", bmp_file(8, 3, std::string(8, '\0')), palette_kind::bmp,
+        {"BMP, table cut short", bmp_file(8, 0, std::string(1024, '\0')).substr(0, 90), std::nullopt,
+            palette_kind::bmp, "an 8-bit BMP", "the BMP ends inside its colour table of 256 colours"},
+        {"BMP, table over its pixels", bmp_file(8, 3, std::string(8, '\0')), std::nullopt, palette_kind::bmp,
             "an 8-bit BMP", "the colour table of 3 colours runs past the start of the pixels, at byte 62"},
-        {"BMP, 3 bits a pixel", bmp_file(3, 0, std::string(32, '\0')), palette_kind::bmp, "a BMP image",
-            "3 bits a pixel, which a BMP does not have"},
-        {"BMP, header cut short", bmp_file(8, 0, "").substr(0, 40), palette_kind::bmp, "a BMP image",
-            "the BMP ends inside its header"},
-        {"RIFF, version 0x0200", riff("\1\2\3\0"s, 1, 0x0200), palette_kind::riff, "a RIFF palette",
-            "the version 0x0200, not 0x0300"},
-        {"RIFF, count past the chunk", riff("\1\2\3\0"s, 2), palette_kind::riff, "a RIFF palette",
-            "gives 2 colours, but holds only 1"},
-        {"RIFF, count 0", riff("", 0), palette_kind::riff, "a RIFF palette", "a count of 0 colours"},
-        {"RIFF, data chunk cut short", riff("\1\2\3\0\4\5\6\0"s, 2).substr(0, 36), palette_kind::riff,
-            "a RIFF palette",
+        {"BMP, 3 bits a pixel", bmp_file(3, 0, std::string(32, '\0')), std::nullopt, palette_kind::bmp,
+            "a BMP image", "3 bits a pixel, which a BMP does not have"},
+        {"BMP, header cut short", bmp_file(8, 0, "").substr(0, 40), std::nullopt, palette_kind::bmp,
+            "a BMP image", "the BMP ends inside its header"},
+        {"RIFF, version 0x0200", riff("\1\2\3\0"s, 1, 0x0200), std::nullopt, palette_kind::riff,
+            "a RIFF palette", "the version 0x0200, not 0x0300"},
+        {"RIFF, count past the chunk", riff("\1\2\3\0"s, 2), std::nullopt, palette_kind::riff,
+            "a RIFF palette", "gives 2 colours, but holds only 1"},
+        {"RIFF, count 0", riff("", 0), std::nullopt, palette_kind::riff, "a RIFF palette",
+            "a count of 0 colours"},
+        {"RIFF, data chunk cut short", riff("\1\2\3\0\4\5\6\0"s, 2).substr(0, 36), std::nullopt,
+            palette_kind::riff, "a RIFF palette",
             "the \"data\" chunk at byte 24 is cut short: it gives 12 bytes, and 4 are left"},
-        {"RIFF, no data chunk", "RIFF" + le32(4) + "PAL ", palette_kind::riff, "a RIFF palette",
+        {"RIFF, no data chunk", "RIFF" + le32(4) + "PAL ", std::nullopt, palette_kind::riff, "a RIFF palette",
             "has no data chunk"},
-        {"RIFF, size too small", "RIFF" + le32(2) + "PAL data", palette_kind::riff, "a RIFF palette",
-            "a size of 2 bytes"},
+        {"RIFF, size too small", "RIFF" + le32(2) + "PAL data", std::nullopt, palette_kind::riff,
+            "a RIFF palette", "a size of 2 bytes"},
     };
-    for (const auto& c : cases) {
-        const palramp::palette_read r = read(c.content);
-        EXPECT_EQ(r.kind, c.kind) << c.what;
-        EXPECT_FALSE(r.ok) << c.what;
-        EXPECT_TRUE(r.bytes.empty()) << c.what;
-        EXPECT_EQ(r.what, c.found) << c.what;
-        EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
-        EXPECT_EQ(r.line, 0U) << c.what;
-    }
+    check_refusals(cases);
 }
 
 // Files of other kinds are named, never taken for colours; a signature

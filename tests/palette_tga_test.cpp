@@ -327,15 +327,6 @@ TEST(PaletteTga, BytesWhoseSizesDoNotAddUpAreNoTga)
     }
 }
 
-struct refusal_case {
-    const char* what;
-    std::string file;
-    std::optional<palette_kind> forced;
-    palette_kind kind;
-    const char* found;
-    const char* says;
-};
-
 TEST(PaletteTga, RefusedByName)
 {
     const picture p = cells(3, 2, 2, dusk);
@@ -382,18 +373,11 @@ TEST(PaletteTga, RefusedByName)
             "a palette image is a PNG, a GIF, a BMP of 1 to 32 bits, or a truecolour or greyscale TGA, and "
             "this file is none of them"},
     };
-    for (const auto& c : cases) {
-        const palramp::palette_read r = read(c.file, c.forced);
-        EXPECT_EQ(r.kind, c.kind) << c.what;
-        EXPECT_FALSE(r.ok) << c.what;
-        EXPECT_TRUE(r.bytes.empty()) << c.what;
-        EXPECT_EQ(r.what, c.found) << c.what;
-        EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
-    }
+    check_refusals(cases);
     // An image that is no palette image still has its distinct colours.
     const palramp::palette_read all
-        = palramp::read_palette(exact_copy(cases[0].file), std::nullopt, pixel_colours::distinct);
-    EXPECT_TRUE(read(cases[0].file).distinct_readable);
+        = palramp::read_palette(exact_copy(cases[0].content), std::nullopt, pixel_colours::distinct);
+    EXPECT_TRUE(read(cases[0].content).distinct_readable);
     EXPECT_TRUE(all.ok) << all.error;
     EXPECT_EQ(all.what, "the distinct colours of a truecolour TGA of 4 x 4 pixels");
     EXPECT_EQ(all.bytes, rgb_of(distinct(16)));
