@@ -255,18 +255,16 @@ TEST(PaletteDamage, SizesAndEndsThatDisagreeWithTheFileAreRefusedAsTheKind)
 // after either version.
 TEST(PaletteDamage, SwatchesOfVersion2AloneOrPaddedAreRead)
 {
-    const std::string cases[] = {
-        aco(false),
-        aco(true, false) + std::string(5, '\0'),
-        aco() + std::string(7, '\0'),
-        aco(false) + std::string(2, '\0'),
+    const read_case cases[] = {
+        {"version 2 alone", aco(false), palette_kind::aco, nullptr, as_bytes(dusk)},
+        {"version 1 and 5 zeros", aco(true, false) + std::string(5, '\0'), palette_kind::aco, nullptr,
+            as_bytes(dusk)},
+        {"both versions and 7 zeros", aco() + std::string(7, '\0'), palette_kind::aco, nullptr,
+            as_bytes(dusk)},
+        {"version 2 alone and 2 zeros", aco(false) + std::string(2, '\0'), palette_kind::aco, nullptr,
+            as_bytes(dusk)},
     };
-    for (const std::string& c : cases) {
-        const palramp::palette_read r = read(c);
-        EXPECT_EQ(r.kind, palette_kind::aco) << c.size();
-        EXPECT_TRUE(r.ok) << c.size() << ": " << r.error;
-        EXPECT_EQ(r.bytes, as_bytes(dusk)) << c.size();
-    }
+    check_reads(cases);
 }
 
 // What tells a damaged file of a kind is more than its first bytes: raw

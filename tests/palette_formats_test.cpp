@@ -327,26 +327,17 @@ TEST(PaletteFormats, AOneBitPcxWhosePaletteIsEmptyIsBlackAndWhite)
     const std::string warning
         = "the header's palette is empty, its two colours both black: read as black and "
           "white, as readers take a 1-bit PCX";
-    const struct {
-        const char* what;
-        std::string content;
-        bytes colours;
-        bool warned;
-    } cases[] = {
-        {"a table of nothing but zeros", pcx(pcx_header(1, 1)), black_and_white, true},
-        {"Pillow's table: 8 black colours, then 8 white", pcx(pcx_header(1, 1, pillow, 2)), black_and_white,
-            true},
-        {"black, then a colour", pcx(pcx_header(1, 1, "\0\0\0\x01\0\0"s)), {0, 0, 0, 1, 0, 0}, false},
-        {"4 bits, a table of nothing but zeros: as it is", pcx(pcx_header(1, 4)), bytes(48, 0), false},
+    const read_case cases[] = {
+        {"a table of nothing but zeros", pcx(pcx_header(1, 1)), palette_kind::pcx, nullptr, black_and_white,
+            {warning}},
+        {"Pillow's table: 8 black colours, then 8 white", pcx(pcx_header(1, 1, pillow, 2)), palette_kind::pcx,
+            nullptr, black_and_white, {warning}},
+        {"black, then a colour", pcx(pcx_header(1, 1, "\0\0\0\x01\0\0"s)), palette_kind::pcx, nullptr,
+            {0, 0, 0, 1, 0, 0}, {}},
+        {"4 bits, a table of nothing but zeros: as it is", pcx(pcx_header(1, 4)), palette_kind::pcx, nullptr,
+            bytes(48, 0), {}},
     };
-    for (const auto& c : cases) {
-        const palramp::palette_read r = read(c.content);
-        EXPECT_EQ(r.kind, palette_kind::pcx) << c.what;
-        ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
-        EXPECT_EQ(r.bytes, c.colours) << c.what;
-        EXPECT_EQ(r.warnings, c.warned ? std::vector<std::string>{warning} : std::vector<std::string>{})
-            << c.what;
-    }
+    check_reads(cases);
 }
 
 TEST(PaletteFormats, RefusesImagesWithoutAPaletteAndDamagedFiles)

@@ -260,27 +260,17 @@ TEST(PaletteImages, ATiffColorMapOf8BitValuesIsReadAsLibtiffReadsIt)
     one_256.replace(one_256.size() - 2, 2, le16(256)); // the last entry's blue
     const std::string warning
         = "the ColorMap holds 8-bit values where 16-bit ones belong; read as 8-bit, as libtiff does";
-    const struct {
-        const char* what;
-        std::string content;
-        bytes colours;
-        bool warned;
-    } cases[] = {
-        {"2 bits, 8-bit values up to 255", palette_tiff(false, 2, bright, 1), bright, true},
-        {"big-endian, 8 bits, 8-bit values", palette_tiff(true, 8, bright, 1), padded(bright, 8), true},
-        {"one value of 256, in an entry past the colours: 16-bit", one_256,
-            {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, false},
-        {"nothing but black, which reads the same either way", palette_tiff(false, 1, {}, 1), padded({}, 1),
-            false},
+    const read_case cases[] = {
+        {"2 bits, 8-bit values up to 255", palette_tiff(false, 2, bright, 1), palette_kind::tiff, nullptr,
+            bright, {warning}},
+        {"big-endian, 8 bits, 8-bit values", palette_tiff(true, 8, bright, 1), palette_kind::tiff, nullptr,
+            padded(bright, 8), {warning}},
+        {"one value of 256, in an entry past the colours: 16-bit", one_256, palette_kind::tiff, nullptr,
+            {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {}},
+        {"nothing but black, which reads the same either way", palette_tiff(false, 1, {}, 1),
+            palette_kind::tiff, nullptr, padded({}, 1), {}},
     };
-    for (const auto& c : cases) {
-        const palramp::palette_read r = read(c.content);
-        EXPECT_EQ(r.kind, palette_kind::tiff) << c.what;
-        ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
-        EXPECT_EQ(r.bytes, c.colours) << c.what;
-        EXPECT_EQ(r.warnings, c.warned ? std::vector<std::string>{warning} : std::vector<std::string>{})
-            << c.what;
-    }
+    check_reads(cases);
 }
 
 TEST(PaletteImages, RefusesImagesWithoutAPaletteAndDamageNamingWhatIsWrong)
@@ -507,7 +497,8 @@ TEST(PaletteImages, AnXpmColourNoneIsLeftOutAndWarnedOf)
             "the colour on line 6 is None"},
     };
     for (const auto& c : cases) {
-        const palramp::palette_read r = read(c.text);
+        const palramp::palette_read r
+            = read_as_its_kind(c.text.c_str(), c.text, palette_kind::xpm, c.colours);
         EXPECT_TRUE(r.ok) << c.text << ": " << r.error;
         EXPECT_EQ(r.bytes, c.colours) << c.text;
         ASSERT_EQ(r.warnings.size(), 1U) << c.text;

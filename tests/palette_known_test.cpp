@@ -264,26 +264,18 @@ TEST(PaletteKnown, ReadsXpmsWhateverFollowsTheirArray)
 {
     const std::string xpm_body
         = "static char *x[] = {\n\"2 1 2 1\",\n\"a c #102030\",\n\"b c #405060\",\n\"ab\"\n};\n";
-    const struct {
-        const char* name;
-        std::string content;
-        const char* what;
-    } cases[] = {
-        {"bytes after the array", "/* XPM */\n" + xpm_body + "\x1A\0\x01\x02"s, "an XPM image"},
-        {"control bytes in a comment", "/* XPM */\n/* \x01\x02\x7F */\n" + xpm_body, "an XPM image"},
-        {"XPM2", "! XPM2\n2 1 2 1\na c #102030\nb c #405060\nab\n", "an XPM2 image"},
+    const bytes dusk{0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
+    const read_case cases[] = {
+        {"bytes after the array", "/* XPM */\n" + xpm_body + "\x1A\0\x01\x02"s, palette_kind::xpm,
+            "an XPM image", dusk},
+        {"control bytes in a comment", "/* XPM */\n/* \x01\x02\x7F */\n" + xpm_body, palette_kind::xpm,
+            "an XPM image", dusk},
+        {"XPM2", "! XPM2\n2 1 2 1\na c #102030\nb c #405060\nab\n", palette_kind::xpm, "an XPM2 image", dusk},
         {"XPM2 with CR LF and comments",
             "! XPM2\r\n! made by hand\r\n2 1 2 1\r\na c #102030\r\n! blue\r\nb c #405060\r\n",
-            "an XPM2 image"},
+            palette_kind::xpm, "an XPM2 image", dusk},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(identify(c.content), palette_kind::xpm) << c.name;
-        const palramp::palette_read r = read(c.content);
-        EXPECT_EQ(r.kind, palette_kind::xpm) << c.name;
-        EXPECT_TRUE(r.ok) << c.name << ": " << r.error;
-        EXPECT_EQ(r.what, c.what) << c.name;
-        EXPECT_EQ(r.bytes, (bytes{0x10, 0x20, 0x30, 0x40, 0x50, 0x60})) << c.name;
-    }
+    check_reads(cases);
 }
 
 TEST(PaletteKnown, RefusesAnXpm2ByItsOwnName)

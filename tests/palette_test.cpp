@@ -370,10 +370,7 @@ TEST(Palette, ReadsTheColoursOfEachTextPalette)
         EXPECT_EQ(p.error_line, 0U) << c.text << ": " << p.error;
         EXPECT_EQ(p.bytes, c.colours) << c.text;
         // Told from its content, it reads the same.
-        const palramp::palette_read r = read(c.text);
-        EXPECT_EQ(r.kind, c.kind) << c.text;
-        EXPECT_TRUE(r.ok) << c.text << ": " << r.error;
-        EXPECT_EQ(r.bytes, c.colours) << c.text;
+        read_as_its_kind(c.text, c.text, c.kind, c.colours);
     }
 }
 

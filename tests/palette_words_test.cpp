@@ -21,6 +21,7 @@ namespace {
 
 using palette_files::exact_copy;
 using palette_files::read;
+using palette_files::read_as_its_kind;
 using palramp::palette_kind;
 using bytes = std::vector<unsigned char>;
 
@@ -120,6 +121,9 @@ TEST(PaletteWords, ReadsWordsAsTextInEveryNotation)
         EXPECT_TRUE(r.ok) << c.what << ": " << r.error;
         EXPECT_EQ(r.kind, palette_kind::words) << c.what;
         EXPECT_EQ(words_of(r.bytes), c.words) << c.what;
+        if (!c.forced) {
+            read_as_its_kind(c.what, c.text, palette_kind::words, r.bytes);
+        }
     }
 }
 
