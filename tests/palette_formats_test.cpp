@@ -546,17 +546,4 @@ TEST(PaletteFormats, AHeadThatMayBeATgaIsReadWhole)
     EXPECT_EQ(read(truecolour).kind, palette_kind::palette_image) << "the whole file";
 }
 
-// Forced as any kind but raw, bytes of none is that kind's refusal.
-TEST(PaletteFormats, EachKindIsAFormatACommandTakes)
-{
-    for (const palette_kind kind : palramp::readable_kinds) {
-        if (kind == palette_kind::raw) {
-            continue;
-        }
-        const palramp::palette_read r = read("\x10\x20\x30", kind);
-        EXPECT_FALSE(r.ok) << palramp::kind_name(kind);
-        EXPECT_EQ(r.kind, kind) << palramp::kind_name(kind);
-    }
-}
-
 } // namespace

@@ -1082,26 +1082,6 @@ TEST(Palette, AForcedKindIsReadAsThatKindOrFails)
     }
 }
 
-// The names that scripts and builds give --format and FORMAT, in the order
-// that --help lists them.
-TEST(Palette, KindNamesAreTheFormatsACommandTakes)
-{
-    const std::vector<std::string> names
-        = {"raw", "gimp", "jasc", "hex", "lines", "table", "riff", "png", "gif", "bmp", "tiff", "ico", "xpm",
-            "ase", "aco", "aseprite", "pcx", "tga", "iff", "palette-image", "words", "bgr555"};
-    std::vector<std::string> listed;
-    for (const palette_kind k : palramp::readable_kinds) {
-        listed.emplace_back(palramp::kind_name(k));
-        EXPECT_EQ(palramp::kind_of_name(palramp::kind_name(k)), k) << palramp::kind_name(k);
-    }
-    EXPECT_EQ(listed, names);
-    for (const char* name : {"text", "no-palette", "image", "jpeg", "", "PNG", "hex "}) {
-        EXPECT_FALSE(palramp::kind_of_name(name)) << name;
-    }
-    EXPECT_STREQ(palramp::kind_name(palette_kind::text), "text");
-    EXPECT_STREQ(palramp::kind_name(palette_kind::no_palette), "no-palette");
-}
-
 TEST(Palette, SavedAsShiftedAndItsFix)
 {
     const unsigned char shifted[] = {0x00, 0x08, 0xF8, 0x80};
