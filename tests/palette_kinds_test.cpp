@@ -4,6 +4,7 @@
 
 #include "palette.hpp"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <set>
@@ -19,16 +20,31 @@ namespace {
 using palramp::palette_kind;
 
 struct listed_kind {
-    palette_kind kind;
     const char* id;
+    palette_kind kind;
     int listed; // its place in --format's list, 0 for none
 };
 
-const listed_kind every_kind[] = {
-#define PALRAMP_KIND(id, listed) {palette_kind::id, #id, listed},
+constexpr std::array every_kind{
+#define PALRAMP_KIND(id, listed) listed_kind{#id, palette_kind::id, listed},
 #include "kinds.def"
 #undef PALRAMP_KIND
 };
+
+// kind_of_name() gives the kind back for the name of a kind --format takes,
+// in its place in --format's list, and refuses that of any other.
+void named_again(const listed_kind& k, const std::string& name)
+{
+    const std::optional<palette_kind> named = palramp::kind_of_name(name);
+    if (k.listed == 0) {
+        EXPECT_FALSE(named) << k.id << ": " << name;
+        return;
+    }
+    ASSERT_EQ(named, k.kind) << k.id << ": " << name;
+    EXPECT_STREQ(palramp::kind_name(*named), name.c_str()) << k.id;
+    ASSERT_LE(static_cast<std::size_t>(k.listed), palramp::readable_kinds.size()) << k.id;
+    EXPECT_EQ(palramp::readable_kinds.at(static_cast<std::size_t>(k.listed) - 1), k.kind) << k.id;
+}
 
 // name -> kind -> name for every kind that --format takes; the kinds that
 // only name a refusal have names of their own, which --format refuses.
@@ -40,19 +56,14 @@ TEST(PaletteKinds, EachKindsNameNamesItAgain)
         EXPECT_FALSE(name.empty()) << k.id;
         EXPECT_TRUE(names.insert(name).second) << k.id << ": " << name << " names another kind too";
         EXPECT_NE(std::string(palramp::kind_what(k.kind)), "") << k.id;
-        const std::optional<palette_kind> named = palramp::kind_of_name(name);
-        if (k.listed == 0) {
-            EXPECT_FALSE(named) << k.id << ": " << name;
-            continue;
-        }
-        EXPECT_EQ(named, k.kind) << k.id << ": " << name;
-        if (named) {
-            EXPECT_STREQ(palramp::kind_name(*named), name.c_str()) << k.id;
-        }
-        ASSERT_LE(static_cast<std::size_t>(k.listed), palramp::readable_kinds.size()) << k.id;
-        EXPECT_EQ(palramp::readable_kinds.at(static_cast<std::size_t>(k.listed) - 1), k.kind) << k.id;
+        named_again(k, name);
     }
-    EXPECT_EQ(names.size(), std::size(every_kind));
+    EXPECT_EQ(names.size(), every_kind.size());
+}
+
+// The kinds that only name a refusal, and names of no kind, are no format.
+TEST(PaletteKinds, NamesOfNoFormatAreRefused)
+{
     EXPECT_STREQ(palramp::kind_name(palette_kind::text), "text");
     EXPECT_STREQ(palramp::kind_name(palette_kind::no_palette), "no-palette");
     EXPECT_STREQ(palramp::kind_name(palette_kind::palette_image), "palette-image");
@@ -69,6 +80,7 @@ TEST(PaletteKinds, TheFormatsACommandTakesKeepTheirNames)
         = {"raw", "gimp", "jasc", "hex", "lines", "table", "riff", "png", "gif", "bmp", "tiff", "ico", "xpm",
             "ase", "aco", "aseprite", "pcx", "tga", "iff", "palette-image", "words", "bgr555"};
     std::vector<std::string> listed;
+    listed.reserve(palramp::readable_kinds.size());
     for (const palette_kind k : palramp::readable_kinds) {
         listed.emplace_back(palramp::kind_name(k));
     }
