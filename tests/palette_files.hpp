@@ -303,6 +303,212 @@ inline const std::string gif_comment = std::string("\x21\xFE\x05hello\x03"
                                                    "abc")
     + '\0';
 
+// Fixtures of the binary kinds, each as small as its layout allows.
+
+inline const std::string dusk = "\x10\x20\x30\x40\x50\x60";
+inline const std::vector<unsigned char> dusk_colours{0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
+
+// TIFF: a header, then one IFD of these entries, then the bytes that do not
+// fit in an entry, from byte data_at(entries).
+
+struct tiff_entry {
+    unsigned tag;
+    unsigned type; // 3 SHORT, 4 LONG
+    std::uint32_t count;
+    std::uint32_t value; // the value itself when it fits, else where the values are
+};
+
+inline constexpr unsigned short_type = 3;
+inline constexpr unsigned long_type = 4;
+
+inline std::uint32_t data_at(std::size_t entries)
+{
+    return static_cast<std::uint32_t>(8 + 2 + 12 * entries + 4);
+}
+
+inline std::string tiff(bool big, const std::vector<tiff_entry>& entries, const std::string& data)
+{
+    const auto u16 = [big](unsigned v) { return big ? be16(v) : le16(v); };
+    const auto u32 = [big](std::uint32_t v) { return big ? be32(v) : le32(v); };
+    std::string t = (big ? std::string("MM\0*", 4) : std::string("II*\0", 4)) + u32(8)
+        + u16(static_cast<unsigned>(entries.size()));
+    for (const tiff_entry& e : entries) {
+        // A SHORT that fits is in the first two std::vector<unsigned char> of the field.
+        const bool inline_short = e.type == short_type && e.count <= 2;
+        t += u16(e.tag) + u16(e.type) + u32(e.count) + (inline_short ? u16(e.value) + u16(0) : u32(e.value));
+    }
+    return t + u32(0) + data;
+}
+
+// The ColorMap of these colours, each byte b widened to b * `widen` (257 or
+// 256), and black for the rest of the 2^bits.
+inline std::string colour_map(bool big, unsigned bits, const std::vector<unsigned char>& rgb, unsigned widen)
+{
+    const std::size_t colours = std::size_t{1} << bits;
+    std::string map;
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+        for (std::size_t i = 0; i < colours; ++i) {
+            const unsigned v = 3 * i < rgb.size() ? rgb[3 * i + channel] * widen : 0;
+            map += big ? be16(v) : le16(v);
+        }
+    }
+    return map;
+}
+
+// A palette TIFF of `bits` a pixel and these colours.
+inline std::string palette_tiff(
+    bool big, unsigned bits, const std::vector<unsigned char>& rgb, unsigned widen = 257)
+{
+    const std::uint32_t count = 3U << bits;
+    return tiff(big,
+        {{256, short_type, 1, 1}, {258, short_type, 1, bits}, {262, short_type, 1, 3},
+            {320, short_type, count, data_at(4)}},
+        colour_map(big, bits, rgb, widen));
+}
+
+// These colours and black for the rest of the 2^bits.
+inline std::vector<unsigned char> padded(std::vector<unsigned char> rgb, unsigned bits)
+{
+    rgb.resize(3U << bits, 0);
+    return rgb;
+}
+
+inline std::string png(unsigned colour_type, const std::string& chunks)
+{
+    return png_signature
+        + chunk("IHDR", be32(1) + be32(1) + '\x08' + static_cast<char>(colour_type) + '\0' + '\0' + '\0')
+        + chunks;
+}
+
+inline std::string plain_indexed_png(
+    const std::string& plte, const std::string& pixels = "\x78\x9C\x63\x00\x00\x00\x02\x00\x01")
+{
+    return png(3, chunk("PLTE", plte) + chunk("IDAT", pixels) + chunk("IEND", ""));
+}
+
+// BMP info headers and icons.
+
+// A 40-byte info header of `bits` a pixel and `used` colours, its table of
+// B G R 0 entries, and pixels.
+inline std::string dib(
+    unsigned bits, std::uint32_t used, const std::string& table, const std::string& pixels = "")
+{
+    return le32(40) + le32(1) + le32(2) + le16(1) + le16(bits) + le32(0) + le32(0) + le32(0) + le32(0)
+        + le32(used) + le32(0) + table + pixels;
+}
+
+inline std::string bgr0(const std::string& rgb)
+{
+    std::string t;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        t += std::string{rgb[i + 2], rgb[i + 1], rgb[i], '\0'};
+    }
+    return t;
+}
+
+// An icon (type 1) or cursor (type 2) directory of these images, in order.
+inline std::string ico(unsigned type, const std::vector<std::string>& images)
+{
+    std::string directory = le16(0) + le16(type) + le16(static_cast<unsigned>(images.size()));
+    auto at = static_cast<std::uint32_t>(6 + 16 * images.size());
+    for (const std::string& image : images) {
+        directory += std::string("\x10\x10\0\0", 4) + le16(1) + le16(0)
+            + le32(static_cast<std::uint32_t>(image.size())) + le32(at);
+        at += static_cast<std::uint32_t>(image.size());
+    }
+    for (const std::string& image : images) {
+        directory += image;
+    }
+    return directory;
+}
+
+inline std::string bmp_with_pixels(
+    unsigned bits, std::uint32_t used, const std::string& table, const std::string& pixels)
+{
+    const std::string info = dib(bits, used, table, pixels);
+    const auto pixels_at = static_cast<std::uint32_t>(14 + info.size() - pixels.size());
+    return "BM" + le32(static_cast<std::uint32_t>(14 + info.size())) + le32(0) + le32(pixels_at) + info;
+}
+
+// XPM.
+
+inline std::string xpm(
+    const std::string& values, const std::vector<std::string>& colours, const std::string& pixels = "")
+{
+    std::string x = "/* XPM */\nstatic char *image[] = {\n/* columns rows colors chars-per-pixel */\n\""
+        + values + "\",\n";
+    for (const std::string& c : colours) {
+        x += "\"" + c + "\",\n";
+    }
+    return x + "/* pixels */\n" + (pixels.empty() ? "\"a\"" : pixels) + "\n};\n";
+}
+
+// A colour table of `count` colours (all 0x11) and this transparent index.
+inline std::string table(unsigned count, unsigned transparent, std::size_t records = 256)
+{
+    std::string t(records * 3, '\x11');
+    for (const unsigned v : {count, transparent}) {
+        t += static_cast<char>(v >> 8U);
+        t += static_cast<char>(v & 0xFFU);
+    }
+    return t;
+}
+
+inline std::string bmp(char info_size)
+{
+    std::string b = "BM";
+    b += std::string(12, '\0') + info_size + std::string(40, '\0');
+    return b;
+}
+
+inline std::string ihdr(unsigned colour_type, unsigned depth = 8)
+{
+    return chunk("IHDR",
+        be32(1) + be32(1) + static_cast<char>(depth) + static_cast<char>(colour_type) + '\0' + '\0' + '\0');
+}
+
+inline std::string png(const std::string& after_signature)
+{
+    return png_signature + after_signature;
+}
+
+// An indexed PNG of these PLTE bytes, before its image and its end.
+inline std::string indexed_png(const std::string& plte)
+{
+    return png(ihdr(3) + chunk("tEXt", std::string("Title\0dusk", 10)) + chunk("PLTE", plte)
+        + chunk("IDAT", "\x78\x9C\x63\x00\x00\x00\x02\x00\x01") + chunk("IEND", ""));
+}
+
+// A BMP of `bits` a pixel, with this colours-used field and colour table.
+inline std::string bmp_file(
+    unsigned bits, std::uint32_t used, const std::string& colour_table, std::uint32_t info = 40)
+{
+    std::string header;
+    if (info == 12) {
+        header = le32(12) + le16(1) + le16(1) + le16(1) + le16(bits);
+    } else if (info == 16) {
+        header = le32(16) + le32(1) + le32(1) + le16(1) + le16(bits);
+    } else {
+        header = le32(info) + le32(1) + le32(1) + le16(1) + le16(bits) + le32(0) + le32(4) + le32(2835)
+            + le32(2835) + le32(used) + le32(0);
+        header += std::string(info - 40, '\0');
+    }
+    const auto pixels_at = static_cast<std::uint32_t>(14 + header.size() + colour_table.size());
+    const std::string pixels(4, '\0');
+    return "BM" + le32(static_cast<std::uint32_t>(pixels_at + pixels.size())) + le32(0) + le32(pixels_at)
+        + header + colour_table + pixels;
+}
+
+// A RIFF palette of R G B flag entries, after a chunk of an odd size that a
+// reader has to step over with its padding byte.
+inline std::string riff(const std::string& entries, unsigned count, unsigned version = 0x0300)
+{
+    const std::string data = le16(version) + le16(count) + entries;
+    const std::string body = "PAL " + ("xtra" + le32(3) + "abc" + '\0') + "data"
+        + le32(static_cast<std::uint32_t>(data.size())) + data;
+    return "RIFF" + le32(static_cast<std::uint32_t>(body.size())) + body;
+}
+
 // An image as the colours of its pixels, 0xRRGGBBAA, row after row from the
 // top.
 struct picture {

@@ -23,140 +23,6 @@ using palramp::palette_kind;
 using namespace std::string_literals;
 using bytes = std::vector<unsigned char>;
 
-const std::string dusk = "\x10\x20\x30\x40\x50\x60";
-const bytes dusk_colours{0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
-
-// TIFF: a header, then one IFD of these entries, then the bytes that do not
-// fit in an entry, from byte data_at(entries).
-
-struct tiff_entry {
-    unsigned tag;
-    unsigned type; // 3 SHORT, 4 LONG
-    std::uint32_t count;
-    std::uint32_t value; // the value itself when it fits, else where the values are
-};
-
-constexpr unsigned short_type = 3;
-constexpr unsigned long_type = 4;
-
-std::uint32_t data_at(std::size_t entries)
-{
-    return static_cast<std::uint32_t>(8 + 2 + 12 * entries + 4);
-}
-
-std::string tiff(bool big, const std::vector<tiff_entry>& entries, const std::string& data)
-{
-    const auto u16 = [big](unsigned v) { return big ? be16(v) : le16(v); };
-    const auto u32 = [big](std::uint32_t v) { return big ? be32(v) : le32(v); };
-    std::string t = (big ? "MM\0*"s : "II*\0"s) + u32(8) + u16(static_cast<unsigned>(entries.size()));
-    for (const tiff_entry& e : entries) {
-        // A SHORT that fits is in the first two bytes of the field.
-        const bool inline_short = e.type == short_type && e.count <= 2;
-        t += u16(e.tag) + u16(e.type) + u32(e.count) + (inline_short ? u16(e.value) + u16(0) : u32(e.value));
-    }
-    return t + u32(0) + data;
-}
-
-// The ColorMap of these colours, each byte b widened to b * `widen` (257 or
-// 256), and black for the rest of the 2^bits.
-std::string colour_map(bool big, unsigned bits, const bytes& rgb, unsigned widen)
-{
-    const std::size_t colours = std::size_t{1} << bits;
-    std::string map;
-    for (std::size_t channel = 0; channel < 3; ++channel) {
-        for (std::size_t i = 0; i < colours; ++i) {
-            const unsigned v = 3 * i < rgb.size() ? rgb[3 * i + channel] * widen : 0;
-            map += big ? be16(v) : le16(v);
-        }
-    }
-    return map;
-}
-
-// A palette TIFF of `bits` a pixel and these colours.
-std::string palette_tiff(bool big, unsigned bits, const bytes& rgb, unsigned widen = 257)
-{
-    const std::uint32_t count = 3U << bits;
-    return tiff(big,
-        {{256, short_type, 1, 1}, {258, short_type, 1, bits}, {262, short_type, 1, 3},
-            {320, short_type, count, data_at(4)}},
-        colour_map(big, bits, rgb, widen));
-}
-
-// These colours and black for the rest of the 2^bits.
-bytes padded(bytes rgb, unsigned bits)
-{
-    rgb.resize(3U << bits, 0);
-    return rgb;
-}
-
-std::string png(unsigned colour_type, const std::string& chunks)
-{
-    return png_signature
-        + chunk("IHDR", be32(1) + be32(1) + '\x08' + static_cast<char>(colour_type) + '\0' + '\0' + '\0')
-        + chunks;
-}
-
-std::string indexed_png(
-    const std::string& plte, const std::string& pixels = "\x78\x9C\x63\x00\x00\x00\x02\x00\x01")
-{
-    return png(3, chunk("PLTE", plte) + chunk("IDAT", pixels) + chunk("IEND", ""));
-}
-
-// BMP info headers and icons.
-
-// A 40-byte info header of `bits` a pixel and `used` colours, its table of
-// B G R 0 entries, and pixels.
-std::string dib(unsigned bits, std::uint32_t used, const std::string& table, const std::string& pixels = "")
-{
-    return le32(40) + le32(1) + le32(2) + le16(1) + le16(bits) + le32(0) + le32(0) + le32(0) + le32(0)
-        + le32(used) + le32(0) + table + pixels;
-}
-
-std::string bgr0(const std::string& rgb)
-{
-    std::string t;
-    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
-        t += std::string{rgb[i + 2], rgb[i + 1], rgb[i], '\0'};
-    }
-    return t;
-}
-
-// An icon (type 1) or cursor (type 2) directory of these images, in order.
-std::string ico(unsigned type, const std::vector<std::string>& images)
-{
-    std::string directory = le16(0) + le16(type) + le16(static_cast<unsigned>(images.size()));
-    auto at = static_cast<std::uint32_t>(6 + 16 * images.size());
-    for (const std::string& image : images) {
-        directory += "\x10\x10\0\0"s + le16(1) + le16(0) + le32(static_cast<std::uint32_t>(image.size()))
-            + le32(at);
-        at += static_cast<std::uint32_t>(image.size());
-    }
-    for (const std::string& image : images) {
-        directory += image;
-    }
-    return directory;
-}
-
-std::string bmp_file(unsigned bits, std::uint32_t used, const std::string& table, const std::string& pixels)
-{
-    const std::string info = dib(bits, used, table, pixels);
-    const auto pixels_at = static_cast<std::uint32_t>(14 + info.size() - pixels.size());
-    return "BM" + le32(static_cast<std::uint32_t>(14 + info.size())) + le32(0) + le32(pixels_at) + info;
-}
-
-// XPM.
-
-std::string xpm(
-    const std::string& values, const std::vector<std::string>& colours, const std::string& pixels = "")
-{
-    std::string x = "/* XPM */\nstatic char *image[] = {\n/* columns rows colors chars-per-pixel */\n\""
-        + values + "\",\n";
-    for (const std::string& c : colours) {
-        x += "\"" + c + "\",\n";
-    }
-    return x + "/* pixels */\n" + (pixels.empty() ? "\"a\"" : pixels) + "\n};\n";
-}
-
 TEST(PaletteImages, ReadsTheColoursOfEachKindInIndexOrder)
 {
     const bytes four{1, 2, 3, 4, 5, 6, 7, 8, 9, 250, 251, 252};
@@ -195,7 +61,7 @@ TEST(PaletteImages, ReadsTheColoursOfEachKindInIndexOrder)
         {"icon of 8 bits, all 256", ico(1, {dib(8, 0, repeated(bgr0(dusk), 128))}), palette_kind::ico,
             "an ICO icon", as_bytes(repeated(dusk, 128))},
         {"cursor of 1 bit", ico(2, {dib(1, 0, bgr0(dusk))}), palette_kind::ico, "a CUR cursor", dusk_colours},
-        {"icon whose first image is an indexed PNG", ico(1, {indexed_png(dusk)}), palette_kind::ico,
+        {"icon whose first image is an indexed PNG", ico(1, {plain_indexed_png(dusk)}), palette_kind::ico,
             "an ICO icon", dusk_colours},
         {"icon whose second image has more bits: only the first is read",
             ico(1, {dib(1, 0, bgr0(dusk)), dib(32, 0, "", std::string(8, '\x7F'))}), palette_kind::ico,
@@ -243,10 +109,10 @@ TEST(PaletteImages, ReadsTheColoursOfEachKindInIndexOrder)
         {"GIF whose pixels after its first image's table are damaged, and not read",
             gif_screen("") + gif_image(dusk, "\x02\xFF"), palette_kind::gif,
             "a GIF's first local colour table", dusk_colours},
-        {"PNG whose pixels are damaged, and not read", indexed_png(dusk, "\xFF\xFF"), palette_kind::png,
+        {"PNG whose pixels are damaged, and not read", plain_indexed_png(dusk, "\xFF\xFF"), palette_kind::png,
             "an indexed PNG", dusk_colours},
-        {"PNG that ends inside its pixels", indexed_png(dusk).substr(0, 8 + 25 + 18 + 10), palette_kind::png,
-            "an indexed PNG", dusk_colours},
+        {"PNG that ends inside its pixels", plain_indexed_png(dusk).substr(0, 8 + 25 + 18 + 10),
+            palette_kind::png, "an indexed PNG", dusk_colours},
     };
     check_reads(cases);
 }
@@ -279,7 +145,7 @@ TEST(PaletteImages, RefusesImagesWithoutAPaletteAndDamageNamingWhatIsWrong)
         return tiff(false, {{258, short_type, 1, 8}, {262, short_type, 1, p}}, "");
     };
     const std::string good_tiff = palette_tiff(false, 2, dusk_colours);
-    const std::string good_png = indexed_png(dusk);
+    const std::string good_png = plain_indexed_png(dusk);
     std::string bad_crc = good_png;
     bad_crc[bad_crc.find("PLTE") + 4] ^= 1;
     const auto image = [](const char* what, std::string content, const char* says) {
@@ -523,14 +389,14 @@ struct needed_case {
 TEST(PaletteImages, AFileIsReadNoFurtherThanItsTableButReadsTheSameAsWhole)
 {
     const std::string pixels(20000, '\x55');
-    const std::string big_png = indexed_png(dusk, pixels);
+    const std::string big_png = plain_indexed_png(dusk, pixels);
     const std::string idat = big_png.substr(0, big_png.find("IDAT") + 4);
     const std::string big_text
         = png(3, chunk("zTXt", std::string(9000, 'z')) + chunk("PLTE", dusk) + chunk("IDAT", pixels));
     const std::string gif_local
         = gif_screen(dusk) + gif_control + gif_comment + gif_image(dusk + dusk, pixels);
     const std::string gif_global = gif_screen(dusk) + gif_control + gif_image("", pixels);
-    const std::string bmp = bmp_file(8, 0, repeated(bgr0(dusk), 128), pixels);
+    const std::string bmp = bmp_with_pixels(8, 0, repeated(bgr0(dusk), 128), pixels);
     const std::string first_icon = dib(4, 2, bgr0(dusk), std::string(16, '\0'));
     const std::string icon = ico(1, {first_icon, dib(32, 0, "", pixels)});
     const needed_case cases[] = {
@@ -554,7 +420,7 @@ TEST(PaletteImages, AFileIsReadNoFurtherThanItsTableButReadsTheSameAsWhole)
         {"a BMP: up to its two rows of one colour, which are no palette image", bmp, std::nullopt,
             bmp.size() - pixels.size() + 8},
         {"a BMP of 2 colours in use, whose pixels are past them: up to its first row stored",
-            bmp_file(8, 2, bgr0(dusk), pixels), std::nullopt, 14 + 40 + 8 + 4},
+            bmp_with_pixels(8, 2, bgr0(dusk), pixels), std::nullopt, 14 + 40 + 8 + 4},
         {"an icon: its directory and its first image", icon, std::nullopt, 6 + 2 * 16 + first_icon.size()},
         {"a palette TIFF: all of it", palette_tiff(false, 2, dusk_colours) + pixels, std::nullopt, 0},
         {"an XPM: all of it", xpm("1 1 1 1", {"a c #102030"}, "\"" + pixels + "\""), std::nullopt, 0},
@@ -576,7 +442,7 @@ TEST(PaletteImages, AFileIsReadNoFurtherThanItsTableButReadsTheSameAsWhole)
 
 TEST(PaletteImages, TheHeadComesFirst)
 {
-    const std::string big_png = indexed_png(dusk, std::string(20000, '\x55'));
+    const std::string big_png = plain_indexed_png(dusk, std::string(20000, '\x55'));
     EXPECT_EQ(needed("", big_png.size()), palramp::head_size);
     EXPECT_EQ(needed(std::string_view(big_png).substr(0, 100), big_png.size()), palramp::head_size);
     EXPECT_EQ(needed("", 10), 10U);
