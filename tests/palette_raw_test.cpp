@@ -16,11 +16,10 @@
 
 namespace {
 
-using palette_files::exact_copy;
-using palette_files::read;
-using palette_files::refusal_case;
-using palette_files::refused_as_its_kind;
+using namespace palette_files;
+
 using palramp::palette_kind;
+using bytes = std::vector<unsigned char>;
 
 std::string random_bytes(std::mt19937& random, std::size_t size, int most = 255)
 {
@@ -117,6 +116,70 @@ TEST(PaletteRaw, WhatCannotBeAColourTableIsRefusedSayingWhy)
     }
     // A head of text is no proof of raw bytes, nor of a whole number of colours.
     EXPECT_FALSE(palramp::raw_whatever_follows(exact_copy(odd.substr(0, palramp::head_size)), odd.size()));
+}
+
+TEST(PaletteRaw, ReadsRawBytesAsTheyAre)
+{
+    const read_case cases[] = {
+        {"raw bytes", dusk, palette_kind::raw, "raw bytes", dusk_colours},
+    };
+    check_reads(cases);
+}
+
+// Raw colours can be printable. They stay raw unless they truly are a
+// layout: no line ends, no parse, no text.
+TEST(PaletteRaw, PrintableRawBytesStayRaw)
+{
+    const std::string cases[] = {
+        "ABCDEFGHI",                     // no line end at all
+        "!!!~~~   ",                     // blanks and marks
+        "12 34 567",                     // digits, past 255, and no line end
+        "<?xm((((\x01",                  // almost markup
+        "P6 12,;:.",                     // P6 and a space, but no header
+        "DeadBeef#",                     // eight hex digits, then more
+        std::string(300, 'z'),           // a long run of one colour
+        "\t\t\t      ",                  // only blanks
+        "FF0000\x7F\x7F\x7F",            // a hex colour, then delete characters
+        std::string("0 0 0\n\0\0\0", 9), // a colour line, then black
+    };
+    for (const auto& c : cases) {
+        const palramp::palette_read r = read(c);
+        EXPECT_EQ(r.kind, palette_kind::raw) << c;
+        EXPECT_TRUE(r.ok) << c;
+        EXPECT_EQ(identify(c, c.size()), palette_kind::raw) << c;
+    }
+}
+
+// A reader that holds only the head of a file may stream it as raw bytes
+// only where nothing after the head could make it another kind.
+TEST(PaletteRaw, RawWhateverFollowsOnlyWhereTheHeadProvesIt)
+{
+    const std::string text_head
+        = repeated("lorem ipsum ", palramp::head_size / 12 + 1).substr(0, palramp::head_size);
+    std::string binary_head = text_head;
+    for (std::size_t at = 0; at < binary_head.size(); at += 100) {
+        binary_head[at] = '\x01';
+    }
+    constexpr std::uint64_t large = (1U << 20U) * 3;
+    const struct {
+        const char* what;
+        std::string head;
+        std::uint64_t size;
+        bool raw;
+    } cases[] = {
+        {"bytes no text has, with more to come", binary_head, large, true},
+        {"the same, a byte short of a whole number of colours", binary_head, large - 1, false},
+        {"text so far, with more to come", text_head, large, false},
+        {"text so far after a BOM, with more to come", "\xEF\xBB\xBF" + text_head, large, false},
+        {"the whole of a printable file without line ends", "ABCDEFGHI", 9, true},
+        {"the whole of a hex list", "#102030\n", 8, false},
+        {"the start of a PNG", png_signature + std::string(8, '\0'), large, false},
+        {"the start of a GIMP palette", "GIMP Palette\n\x01", large, false},
+        {"the whole of a colour table", table(16, 0xFFFF), palramp::table_size, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(palramp::raw_whatever_follows(exact_copy(c.head), c.size), c.raw) << c.what;
+    }
 }
 
 } // namespace

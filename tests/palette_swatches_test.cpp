@@ -13,6 +13,7 @@
 
 #include "palette.hpp"
 #include "palette_files.hpp"
+#include "reading.hpp"
 
 namespace {
 
@@ -20,6 +21,11 @@ using namespace palette_files;
 using palramp::palette_kind;
 using namespace std::string_literals;
 using bytes = std::vector<unsigned char>;
+
+std::size_t table_bytes(std::string_view table)
+{
+    return palramp::reading::table_bytes(exact_copy(table));
+}
 
 // A name as both Adobe formats store it: UTF-16BE, ending in a NUL.
 std::string utf16_be(const std::string& ascii)
@@ -322,6 +328,22 @@ TEST(Swatches, RawColoursThatStartAsSwatchesDoStayRaw)
         c.resize((c.size() + 2) / 3 * 3, '\x11');
         EXPECT_EQ(read(c).kind, palette_kind::raw) << c.size();
     }
+}
+
+TEST(Swatches, ReadsAColourTableWithATrailer)
+{
+    const read_case cases[] = {
+        {"colour table", dusk + std::string(762, '\x5A') + "\0\x02\xFF\xFF"s, palette_kind::table,
+            "a colour table with a trailer", dusk_colours},
+    };
+    check_reads(cases);
+}
+
+TEST(Swatches, ATableUsesItsCountOfColours)
+{
+    EXPECT_EQ(table_bytes(table(1, 0)), 3U);
+    EXPECT_EQ(table_bytes(table(32, 0xFFFF)), 96U);
+    EXPECT_EQ(table_bytes(table(256, 7)), 768U);
 }
 
 } // namespace
