@@ -230,6 +230,34 @@ inline std::string repeated(const std::string& s, std::size_t n)
     return r;
 }
 
+// n bytes counting up from `first`, as distinct colours.
+inline std::string counting(std::size_t n, unsigned first = 1)
+{
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) {
+        s[i] = static_cast<char>(first + i);
+    }
+    return s;
+}
+
+// Colours of B G R bytes as R G B.
+inline std::vector<unsigned char> bgr_to_rgb(std::string_view s)
+{
+    std::vector<unsigned char> b;
+    for (std::size_t at = 0; at + 3 <= s.size(); at += 3) {
+        b.insert(b.end(),
+            {static_cast<unsigned char>(s[at + 2]), static_cast<unsigned char>(s[at + 1]),
+                static_cast<unsigned char>(s[at])});
+    }
+    return b;
+}
+
+// s with `part` over its bytes from `at`.
+inline std::string with(std::string s, std::size_t at, std::string_view part)
+{
+    return s.replace(at, part.size(), part);
+}
+
 // The CRC-32 of PNG chunks, bit by bit: the test's own, not the reader's.
 inline std::uint32_t crc32(std::string_view s)
 {

@@ -33,11 +33,6 @@ std::string zeros(std::size_t n)
     return s;
 }
 
-std::string with(std::string s, std::size_t at, std::string_view piece)
-{
-    return s.replace(at, piece.size(), piece);
-}
-
 // A TrueType table directory of these tags, each table 4 bytes after it,
 // with search fields of zero, as some fonts have them.
 std::string truetype(const std::string& version, const std::vector<std::string>& tags)
