@@ -25,6 +25,29 @@ using palramp::palette_kind;
 using namespace std::string_literals;
 using bytes = std::vector<unsigned char>;
 
+TEST(PaletteBmp, ToldByItsHeaderOrDirectory)
+{
+    const kind_case cases[] = {
+        {"BMP, cut short in its header", "BM" + le32(1078) + le32(0) + le16(0), palette_kind::bmp},
+        {"colours that start with BM and a size too small for one", "BM" + le32(25) + le32(0) + "\0\0"s,
+            palette_kind::raw},
+        {"colours that start with BM and a size, then colours", "BM" + le32(1078) + "\1\2\3\4\5\6",
+            palette_kind::raw},
+        {"BMP", bmp(40), palette_kind::bmp},
+        {"BMP, OS/2 header", bmp(12), palette_kind::bmp},
+        {"8-bit BMP", bmp_file(8, 1, "\1\2\3\0"s), palette_kind::bmp},
+        {"24-bit BMP", bmp_file(24, 0, ""), palette_kind::palette_image},
+        {"16-bit BMP", bmp_file(16, 0, ""), palette_kind::palette_image},
+        {"BMP, OS/2 header of 16 bytes", bmp(16), palette_kind::bmp},
+        {"colours that start with BM", bmp(41) + "\0\0"s, palette_kind::raw},
+        {"ICO", std::string("\0\0\1\0\1\0", 6) + std::string(8, '\0') + le32(4) + le32(22) + "abcd",
+            palette_kind::ico},
+        {"black colours that start as an ICO does", std::string(30, '\0').replace(2, 1, "\1"),
+            palette_kind::raw},
+    };
+    check_kinds(cases);
+}
+
 TEST(PaletteBmp, ReadsTheTableOfABmpOrOfAnIconsFirstImage)
 {
     const read_case cases[] = {

@@ -99,6 +99,27 @@ inline palramp::palette_read read_as_its_kind(const char* what, std::string_view
     return r;
 }
 
+// A file told as `kind` by its content, from its head as from the whole.
+struct kind_case {
+    const char* what;
+    std::string content;
+    palramp::palette_kind kind;
+};
+
+template <typename Cases>
+void check_kinds(const Cases& cases)
+{
+    for (const kind_case& c : cases) {
+        // Raw bytes are a whole number of colours, or no palette at all.
+        std::string content = c.content;
+        if (c.kind == palramp::palette_kind::raw) {
+            content.resize(content.size() / 3 * 3);
+        }
+        EXPECT_EQ(identify(content), c.kind) << c.what;
+        EXPECT_EQ(read(content).kind, c.kind) << c.what;
+    }
+}
+
 // A file that reads as a palette: read_as_its_kind() holds for it, it reads
 // as `read_as` with these warnings, and a file read whole names no line.
 struct read_case {

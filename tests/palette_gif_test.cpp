@@ -25,6 +25,16 @@ using palramp::palette_kind;
 using namespace std::string_literals;
 using bytes = std::vector<unsigned char>;
 
+TEST(PaletteGif, ToldByItsSignature)
+{
+    const kind_case cases[] = {
+        {"GIF, cut short in its signature", "GIF8", palette_kind::gif},
+        {"GIF87a", "GIF87a\x10\0"s, palette_kind::gif},
+        {"GIF89a", "GIF89a\x10\0"s, palette_kind::gif},
+    };
+    check_kinds(cases);
+}
+
 TEST(PaletteGif, ReadsTheTableItsFirstImageIsDrawnWith)
 {
     const read_case cases[] = {

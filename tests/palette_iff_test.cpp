@@ -52,12 +52,6 @@ std::string iff_image(const std::string& type, const std::string& chunks, unsign
     return iff_form(type, bmhd(planes) + chunks + iff_chunk("BODY", std::string(2, '\x01')));
 }
 
-struct kind_case {
-    const char* what;
-    std::string content;
-    palette_kind kind;
-};
-
 TEST(PaletteIff, ToldFromItsForm)
 {
     const std::string long_chunk = iff_chunk("ANNO", std::string(5000, 'a'));
@@ -78,15 +72,7 @@ TEST(PaletteIff, ToldFromItsForm)
         {"text that starts with FORM", "FORMULA\n", palette_kind::text},
         {"lines after a title of FORM", "FORM\n1 2 3\n", palette_kind::lines},
     };
-    for (const auto& c : cases) {
-        // Raw bytes are a whole number of colours, or no palette at all.
-        std::string content = c.content;
-        if (c.kind == palette_kind::raw) {
-            content.resize(content.size() / 3 * 3);
-        }
-        EXPECT_EQ(identify(content), c.kind) << c.what;
-        EXPECT_EQ(read(content).kind, c.kind) << c.what;
-    }
+    check_kinds(cases);
 }
 
 TEST(PaletteIff, ReadsItsCmapInIndexOrder)

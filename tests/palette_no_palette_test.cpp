@@ -106,6 +106,25 @@ std::string jxl(char padding_bits)
         + "\x12\x88\x02\x00\x49\x01"s;
 }
 
+TEST(PaletteNoPalette, ToldByTheirSignatures)
+{
+    const kind_case cases[] = {
+        {"JPEG", "\xFF\xD8\xFF\xE0\0\x10JFIF"s, palette_kind::no_palette},
+        {"colours that start as a JPEG does", "\xFF\xD8\xFF\x10\x20\x30", palette_kind::raw},
+        {"WebP", "RIFF" + le32(4) + "WEBPVP8 ", palette_kind::no_palette},
+        {"QOI", "qoif" + be32(1) + be32(1) + "\3\0"s + std::string(8, '\0'), palette_kind::no_palette},
+        {"colours that start as a QOI does", "qoif" + be32(1) + be32(1) + "\7\0\0"s, palette_kind::raw},
+        {"SVG", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n",
+            palette_kind::no_palette},
+        {"XML", "<?xml version=\"1.0\"?>\n<colours/>\n", palette_kind::no_palette},
+        {"PPM", "P6\n# by hand\n1 1\n255\n\x01\x02\x03", palette_kind::no_palette},
+        {"PBM", "P1 2 1 0 1\n", palette_kind::no_palette},
+        {"PAM", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nENDHDR\n\1\2\3", palette_kind::no_palette},
+        {"colours that start as a PPM does", "P6\x01\x02\x03\x04", palette_kind::raw},
+    };
+    check_kinds(cases);
+}
+
 TEST(PaletteNoPalette, ImagesWithoutATableAreRefusedByName)
 {
     const refusal_case cases[] = {

@@ -57,12 +57,6 @@ std::string vga(const std::string& colours)
     return '\x0C' + colours;
 }
 
-struct kind_case {
-    const char* what;
-    std::string content;
-    palette_kind kind;
-};
-
 TEST(PalettePcx, ToldFromItsHeader)
 {
     const std::string table = counting(768);
@@ -91,15 +85,7 @@ TEST(PalettePcx, ToldFromItsHeader)
         {"colours that start as a PCX, ymin past ymax", with(mono, 6, le16(1)), palette_kind::raw},
         {"colours that start as a PCX, reserved byte set", with(mono, 64, "\x01"), palette_kind::raw},
     };
-    for (const auto& c : cases) {
-        // Raw bytes are a whole number of colours, or no palette at all.
-        std::string content = c.content;
-        if (c.kind == palette_kind::raw) {
-            content.resize(content.size() / 3 * 3);
-        }
-        EXPECT_EQ(identify(content), c.kind) << c.what;
-        EXPECT_EQ(read(content).kind, c.kind) << c.what;
-    }
+    check_kinds(cases);
 }
 
 TEST(PalettePcx, ReadsItsTableInIndexOrder)

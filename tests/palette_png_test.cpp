@@ -26,6 +26,22 @@ using palramp::palette_kind;
 using namespace std::string_literals;
 using bytes = std::vector<unsigned char>;
 
+TEST(PalettePng, ToldByItsSignatureAndHeader)
+{
+    const std::string png_start = png_signature;
+    const kind_case cases[] = {
+        {"PNG", png_start + "\0\0\0\rIHDR"s, palette_kind::png},
+        {"PNG, cut short in its signature", png_start.substr(0, 5), palette_kind::png},
+        {"three bytes of a PNG's signature, too few to tell", png_start.substr(0, 3), palette_kind::raw},
+        {"indexed PNG", indexed_png("\1\2\3"), palette_kind::png},
+        {"truecolour PNG", png(ihdr(2) + chunk("IEND", "")), palette_kind::palette_image},
+        {"greyscale PNG", png(ihdr(0) + chunk("IEND", "")), palette_kind::palette_image},
+        {"PNG whose IHDR is damaged", png(ihdr(2).replace(10, 1, "\x07") + chunk("IEND", "")),
+            palette_kind::png},
+    };
+    check_kinds(cases);
+}
+
 TEST(PalettePng, TheTestsOwnCrcIsRight)
 {
     // The CRC every PNG ends with.

@@ -30,6 +30,15 @@ std::string random_bytes(std::mt19937& random, std::size_t size, int most = 255)
     return s;
 }
 
+TEST(PaletteRaw, ToldWhereNoKindClaimsThem)
+{
+    const kind_case cases[] = {
+        {"empty", "", palette_kind::raw},
+        {"raw bytes", std::string("\x80\x40\xFF\x00\x00\x00", 6), palette_kind::raw},
+    };
+    check_kinds(cases);
+}
+
 TEST(PaletteRaw, ColourTablesOfEveryShapeStayRaw)
 {
     std::mt19937 random(28);

@@ -24,6 +24,15 @@ using palramp::palette_kind;
 using namespace std::string_literals;
 using bytes = std::vector<unsigned char>;
 
+TEST(PaletteRiff, ToldByItsForm)
+{
+    const kind_case cases[] = {
+        {"RIFF, cut short in its header", "RIFF\x10\0\0\0PA", palette_kind::riff},
+        {"RIFF palette", riff("\1\2\3\0"s, 1), palette_kind::riff},
+    };
+    check_kinds(cases);
+}
+
 TEST(PaletteRiff, ReadsItsEntries)
 {
     const read_case cases[] = {

@@ -152,6 +152,20 @@ std::string sprite(const std::vector<std::string>& chunks, std::optional<unsigne
     return le32(static_cast<std::uint32_t>(4 + header.size() + frame.size())) + header + frame;
 }
 
+TEST(Swatches, AColourTableIsToldByItsTrailer)
+{
+    const kind_case cases[] = {
+        {"colour table", table(16, 0xFFFF), palette_kind::table},
+        {"colour table, 256 colours, transparent 255", table(256, 255), palette_kind::table},
+        {"no count", table(0, 0), palette_kind::no_palette},
+        {"count too large", table(257, 0), palette_kind::no_palette},
+        {"transparent index past 255", table(16, 256), palette_kind::no_palette},
+        {"a byte short of a table", table(16, 0).substr(1), palette_kind::raw},
+        {"a byte past a table", table(16, 0) + '\0', palette_kind::no_palette},
+    };
+    check_kinds(cases);
+}
+
 TEST(Swatches, ReadsTheColoursOfEachKind)
 {
     const std::string dusk = "\x10\x20\x30", night = "\x40\x50\x60";

@@ -33,6 +33,50 @@ parsed_palette parse(palette_kind kind, std::string_view text)
     return palramp::reading::parse_text(kind, exact_copy(text));
 }
 
+TEST(PaletteText, ToldByTheirMagicWordsOrLines)
+{
+    const kind_case cases[] = {
+        {"XPM", "/* XPM */\nstatic char *x[] = {\n\"1 1 1 1\",\n\"a c #FF0000\",\n\"a\"};\n",
+            palette_kind::xpm},
+        {"GIMP", "GIMP Palette\nName: x\n0 0 0\n", palette_kind::gimp},
+        {"GIMP, CR LF and a BOM", "\xEF\xBB\xBFGIMP Palette\r\n0 0 0\r\n", palette_kind::gimp},
+        {"GIMP, header only", "GIMP Palette", palette_kind::gimp},
+        {"GIMP, CR line ends", "GIMP Palette\rName: x\r0 0 0\r", palette_kind::gimp},
+        {"hex, CR line ends", "FF0000\r00ff00\r", palette_kind::hex},
+        {"lines, CR line ends", "255 0 0\r0 255 0\r", palette_kind::lines},
+        {"text, CR line ends", "hello\rworld\r", palette_kind::text},
+        {"a title that is not GIMP's, then colours", "GIMP Palettes\n0 0 0\n", palette_kind::lines},
+        {"JASC", "JASC-PAL\r\n0100\r\n1\r\n0 0 0\r\n", palette_kind::jasc},
+        {"hex", "FF0000\n00ff00\n", palette_kind::hex},
+        {"hex after comments and blank lines", "; sunset\n\n  ; by hand\n#102030 ; dusk\n",
+            palette_kind::hex},
+        {"hex without a final line end", "#A0B0C0", palette_kind::hex},
+        {"hex after a BOM", "\357\273\277FF0000\n", palette_kind::hex},
+        {"hex with an error further on", "112233\nxyz\n", palette_kind::hex},
+        {"hex, 0x", "0xff0000\n0x00FF00\n", palette_kind::hex},
+        {"hex, AARRGGBB", ";paint.net Palette File\n;Colors: 2\nFFFF0000\nFF00FF00\n", palette_kind::hex},
+        {"hex after a count", "2\n#ff0000\n#00ff00\n", palette_kind::hex},
+        {"hex with names", "#ff0000 red\n#00ff00 green 1.0\n", palette_kind::hex},
+        {"bare hex with names", "ff0000 red\n00ff00 green\n", palette_kind::hex},
+        {"prose that starts with a hex word", "facade of the house\nwas red\n", palette_kind::text},
+        {"lines", "255 0 0\n0 255 0\n", palette_kind::lines},
+        {"lines after a title", "KDE RGB Palette\n255 0 0 red\n0 0 255\tblue\n", palette_kind::lines},
+        {"lines with a running index", "Palette\n0 255 0 0\n1 0 255 0\n", palette_kind::lines},
+        {"lines after 8 lines of prose", repeated("words\n", 8) + "1 2 3\n", palette_kind::lines},
+        {"colours after 9 lines of prose", repeated("words\n", 9) + "1 2 3\n", palette_kind::text},
+        {"lines, then prose", "1 2 3\n4 5 6\nthe end\n", palette_kind::text},
+        {"lines, a value past 255", "1 2 3\n4 5 256\n", palette_kind::text},
+        {"text that is not hex", "hello\n", palette_kind::text},
+        {"only comments", "; nothing\n", palette_kind::text},
+        {"JSON on one line", "{\"colors\":[\"ff0000\"]}", palette_kind::text},
+        {"hex digits and a control byte", "112233\n\x01", palette_kind::text},
+        {"hex digits and a delete character", "112233\n445566\x7F\n", palette_kind::text},
+        {"hex digits and control bytes", "112233\n\x01\x02", palette_kind::raw},
+        {"text that is not UTF-8", "caf\xE9\nrouge\n", palette_kind::text},
+    };
+    check_kinds(cases);
+}
+
 // Only the head is seen: a long first comment leaves a hex list's first
 // colour past it, unseen, and so the file is not taken for one, but for
 // text, which is read whole.

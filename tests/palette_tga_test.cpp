@@ -444,12 +444,6 @@ TEST(PaletteTga, AHeadThatMayBeATgaIsReadWhole)
     }
 }
 
-struct kind_case {
-    const char* what;
-    std::string content;
-    palette_kind kind;
-};
-
 TEST(PaletteTga, ToldByItsHeaderAndColourMap)
 {
     const std::string mapped = tga_header(1, 2, 24);
@@ -493,15 +487,7 @@ TEST(PaletteTga, ToldByItsHeaderAndColourMap)
         {"TGA, cut short in its map", tga(mapped, counting(6)).substr(0, 23), palette_kind::tga},
         {"TGA, cut short in its ID field", tga(tga_header(1, 2, 24, 0, 40), ""), palette_kind::tga},
     };
-    for (const auto& c : cases) {
-        // Raw bytes are a whole number of colours, or no palette at all.
-        std::string content = c.content;
-        if (c.kind == palette_kind::raw) {
-            content.resize(content.size() / 3 * 3);
-        }
-        EXPECT_EQ(identify(content), c.kind) << c.what;
-        EXPECT_EQ(read(content).kind, c.kind) << c.what;
-    }
+    check_kinds(cases);
 }
 
 TEST(PaletteTga, ReadsItsColourMapInIndexOrder)

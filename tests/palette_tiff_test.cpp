@@ -24,6 +24,16 @@ using palramp::palette_kind;
 using namespace std::string_literals;
 using bytes = std::vector<unsigned char>;
 
+TEST(PaletteTiff, ToldByItsHeader)
+{
+    const kind_case cases[] = {
+        {"TIFF", "II*\0"s + le32(8) + std::string(8, '\0'), palette_kind::tiff},
+        {"big-endian TIFF", "MM\0*"s + be32(8) + std::string(8, '\0'), palette_kind::tiff},
+        {"colours that start as a TIFF does", "II*\0"s + le32(101) + "\1", palette_kind::raw},
+    };
+    check_kinds(cases);
+}
+
 TEST(PaletteTiff, ReadsTheColorMapOfItsFirstImage)
 {
     const bytes four{1, 2, 3, 4, 5, 6, 7, 8, 9, 250, 251, 252};
