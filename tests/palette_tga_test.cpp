@@ -1,7 +1,8 @@
-// TGA images without a colour map, told by sizes that account for the whole
-// file and read from their pixels as palette images; colour maps of 8-bit
-// grey entries; and bytes that start as a TGA's header but are no TGA. Every
-// file is written here, field by field, from the format's published layout.
+// TGA images: a colour map, in index order, and the refusal of damage to
+// it; images without one, told by sizes that account for the whole file and
+// read from their pixels as palette images; colour maps of 8-bit grey
+// entries; and bytes that start as a TGA's header but are no TGA. Every file
+// is written here, field by field, from the format's published layout.
 
 #include "palette.hpp"
 
