@@ -542,12 +542,9 @@ TEST(PaletteText, TextThatFitsNoLayoutNamesItsLine)
         {palette_kind::text, "Title\n#ff0000\n", 2, "found the hex colour \"#ff0000\""},
     };
     for (const auto& c : cases) {
-        const palramp::palette_read r = read(c.text);
-        EXPECT_EQ(r.kind, palette_kind::text) << c.text;
-        EXPECT_EQ(r.what, "text") << c.text;
-        EXPECT_FALSE(r.ok) << c.text;
+        const palramp::palette_read r
+            = refused_as_its_kind({c.text.c_str(), c.text, std::nullopt, palette_kind::text, "text", c.says});
         EXPECT_EQ(r.line, c.line) << c.text << ": " << r.error;
-        EXPECT_NE(r.error.find(c.says), std::string::npos) << c.text << ": " << r.error;
         // The page's way in gives the same.
         const parsed_palette p = parse(palette_kind::text, c.text);
         EXPECT_EQ(p.error_line, r.line) << c.text;
@@ -653,12 +650,8 @@ TEST(PaletteText, AnXpmThatCannotBeReadNamesTheLineAndWhatIsWrong)
             "the array ends where the string of width, height, colours and characters a pixel was due"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(identify(c.text), palette_kind::xpm) << c.what;
-        const palramp::palette_read r = read(c.text);
-        EXPECT_EQ(r.kind, palette_kind::xpm) << c.what;
-        EXPECT_EQ(r.what, "an XPM image") << c.what;
-        EXPECT_FALSE(r.ok) << c.what;
-        EXPECT_TRUE(r.bytes.empty()) << c.what;
+        const palramp::palette_read r
+            = refused_as_its_kind({c.what, c.text, std::nullopt, palette_kind::xpm, "an XPM image", c.says});
         EXPECT_EQ(r.line, c.line) << c.what << ": " << r.error;
         EXPECT_EQ(r.line_text, c.line_text) << c.what;
         EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
