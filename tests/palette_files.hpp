@@ -144,12 +144,6 @@ void check_reads(const Cases& cases)
     }
 }
 
-// How much of the shared refusal check a case is held to. A few refusals
-// are another kind's when forced or cut to what bytes_needed() asks for, or
-// are told otherwise from their head alone; those cases say why, where they
-// are. `whole` is the reading of the whole file alone.
-enum class refused_too { forced_and_from_part, forced, whole };
-
 // A file that is refused: told (or forced) as `kind`, found to be `found`,
 // and refused with an error that says `says`. A binary file's error names
 // no line.
@@ -160,7 +154,9 @@ struct refusal_case {
     palramp::palette_kind kind;
     const char* found; // nullptr where what it was found to be is not the point
     const char* says;
-    refused_too also = refused_too::forced_and_from_part;
+    // false for a file that its head alone tells as another kind, which a
+    // case says why, where it is
+    bool told_from_head = true;
 };
 
 // What every refusal must hold: it is told as its kind (from its head, when
@@ -177,13 +173,11 @@ inline palramp::palette_read refused_as_its_kind(const refusal_case& c)
         EXPECT_EQ(r.what, c.found) << c.what;
     }
     EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
-    if (c.also == refused_too::whole) {
-        return r;
-    }
-    if (!c.forced) {
+    if (!c.forced && c.told_from_head) {
         EXPECT_EQ(identify(c.content), c.kind) << c.what << ": told from its head";
     }
-    // Files of no palette, and text that fits no layout, cannot be forced.
+    // --format names no kind for files of no palette, nor for text that fits
+    // no layout: neither is forced.
     const bool can_be_forced
         = c.kind != palramp::palette_kind::no_palette && c.kind != palramp::palette_kind::text;
     if (can_be_forced) {
@@ -192,9 +186,6 @@ inline palramp::palette_read refused_as_its_kind(const refusal_case& c)
         EXPECT_FALSE(forced.ok) << c.what << " forced as its kind";
         EXPECT_EQ(forced.what, r.what) << c.what << " forced as its kind";
         EXPECT_EQ(forced.error, r.error) << c.what << " forced as its kind";
-    }
-    if (c.also == refused_too::forced) {
-        return r;
     }
     const std::uint64_t n = needed_from_head(c.content, c.forced);
     const palramp::palette_read part = read(c.content.substr(0, static_cast<std::size_t>(n)), c.forced);

@@ -109,14 +109,13 @@ TEST(PaletteTiff, RefusesImagesWithoutAPaletteAndDamage)
         image("greyscale TIFF, black is zero", photometric(1), "a TIFF image holds no palette"),
         image("CMYK TIFF", photometric(5), "a TIFF image holds no palette"),
         image("BigTIFF", "II+\0\x08\0\0\0"s + std::string(8, '\0'), "a TIFF image holds no palette"),
-        // Its IFD past the head, where only the whole file shows what it is.
-        // Its head shows a TIFF, whose IFD is past it: only the whole file is
-        // seen to hold no palette.
+        // Its IFD past the head, where only the whole file shows what it is:
+        // its head alone is told as a TIFF.
         {"RGB TIFF whose IFD is after its pixels",
             "II*\0"s + le32(8 + 5000) + std::string(5000, '\x7F') + le16(1) + le16(262) + le16(short_type)
                 + le32(1) + le32(2) + le32(0),
             std::nullopt, palette_kind::no_palette, "a TIFF image", "a TIFF image holds no palette",
-            refused_too::whole},
+            /* told_from_head */ false},
         {"RGB TIFF read as a TIFF", photometric(2), palette_kind::tiff, palette_kind::tiff, "a TIFF image",
             "a TIFF image holds no palette"},
         {"TIFF whose IFD is past its end", "II*\0"s + le32(500) + std::string(8, '\0'), palette_kind::tiff,
