@@ -27,7 +27,7 @@ using bytes = std::vector<unsigned char>;
 
 TEST(PaletteBmp, ToldByItsHeaderOrDirectory)
 {
-    const kind_case cases[] = {
+    const std::vector<kind_case> cases{
         {"BMP, cut short in its header", "BM" + le32(1078) + le32(0) + le16(0), palette_kind::bmp},
         {"colours that start with BM and a size too small for one", "BM" + le32(25) + le32(0) + "\0\0"s,
             palette_kind::raw},
@@ -50,7 +50,7 @@ TEST(PaletteBmp, ToldByItsHeaderOrDirectory)
 
 TEST(PaletteBmp, ReadsTheTableOfABmpOrOfAnIconsFirstImage)
 {
-    const read_case cases[] = {
+    const std::vector<read_case> cases{
         {"1-bit BMP", bmp_file(1, 0, "\x30\x20\x10\0\x60\x50\x40\0"s), palette_kind::bmp, "a 1-bit BMP",
             dusk_colours},
         {"4-bit BMP of 2 colours in use", bmp_file(4, 2, "\x30\x20\x10\0\x60\x50\x40\0"s), palette_kind::bmp,
@@ -95,7 +95,7 @@ TEST(PaletteBmp, RefusesImagesWithoutATableAndDamage)
         = [](const char* what, std::string content, const char* says, const char* found = "an ICO icon") {
               return refusal_case{what, std::move(content), std::nullopt, palette_kind::ico, found, says};
           };
-    const refusal_case cases[] = {
+    const std::vector<refusal_case> cases{
         {"ICO of 32 bits a pixel",
             std::string("\0\0\1\0\1\0", 6) + std::string(8, '\0') + le32(40) + le32(22) + le32(40) + le32(1)
                 + le32(2) + le16(1) + le16(32) + std::string(24, '\0'),

@@ -171,7 +171,7 @@ struct whole_file {
 // signature tells: a table cut short is raw colours.
 TEST(PaletteDamage, EveryTruncationIsRefusedAsItsKindOrReadAsTheWhole)
 {
-    const whole_file files[] = {
+    const std::vector<whole_file> files{
         {"an indexed PNG", indexed_png(), palette_kind::png, "PNG", 4},
         {"a GIF of a global and a local table", gif_screen(dusk) + gif_image(dusk + dusk) + ";",
             palette_kind::gif, "GIF", 4},
@@ -222,7 +222,7 @@ TEST(PaletteDamage, SizesAndEndsThatDisagreeWithTheFileAreRefusedAsTheKind)
     two_rows.replace(10, 2, le16(1));
     std::string long_image = icon(1, dib(1, dusk_bgr0, std::string(8, '\0')));
     long_image.replace(14, 4, le32(57));
-    const refusal_case cases[] = {
+    const std::vector<refusal_case> cases{
         {"a sprite a byte longer than its header says", sprite() + '\0', std::nullopt, palette_kind::aseprite,
             nullptr,
             "the sprite's header gives a file size of 182 bytes, and the file has 183: the file is damaged"},
@@ -255,7 +255,7 @@ TEST(PaletteDamage, SizesAndEndsThatDisagreeWithTheFileAreRefusedAsTheKind)
 // after either version.
 TEST(PaletteDamage, SwatchesOfVersion2AloneOrPaddedAreRead)
 {
-    const read_case cases[] = {
+    const std::vector<read_case> cases{
         {"version 2 alone", aco(false), palette_kind::aco, nullptr, as_bytes(dusk)},
         {"version 1 and 5 zeros", aco(true, false) + std::string(5, '\0'), palette_kind::aco, nullptr,
             as_bytes(dusk)},
@@ -271,7 +271,7 @@ TEST(PaletteDamage, SwatchesOfVersion2AloneOrPaddedAreRead)
 // colours that only start as one does stay raw.
 TEST(PaletteDamage, RawColoursThatStartAsADamagedFileStayRaw)
 {
-    const std::string cases[] = {
+    const std::vector<std::string> cases{
         // A TIFF's first four bytes, and an IFD past the end on no word boundary.
         "II*\0"s + le32(101) + "\x01\x02\x03\x04",
         // An icon's directory, its first image past the end, neither straight

@@ -27,7 +27,7 @@ using bytes = std::vector<unsigned char>;
 
 TEST(PaletteGif, ToldByItsSignature)
 {
-    const kind_case cases[] = {
+    const std::vector<kind_case> cases{
         {"GIF, cut short in its signature", "GIF8", palette_kind::gif},
         {"GIF87a", "GIF87a\x10\0"s, palette_kind::gif},
         {"GIF89a", "GIF89a\x10\0"s, palette_kind::gif},
@@ -37,7 +37,7 @@ TEST(PaletteGif, ToldByItsSignature)
 
 TEST(PaletteGif, ReadsTheTableItsFirstImageIsDrawnWith)
 {
-    const read_case cases[] = {
+    const std::vector<read_case> cases{
         {"GIF, global table", gif_screen(dusk) + gif_control + gif_image("") + ";", palette_kind::gif,
             "a GIF's global colour table", dusk_colours},
         {"GIF, local table only", gif_screen("") + gif_control + gif_comment + gif_image(dusk) + ";",
@@ -67,7 +67,7 @@ TEST(PaletteGif, ReadsTheTableItsFirstImageIsDrawnWith)
 TEST(PaletteGif, RefusesDamageBeforeItsTable)
 {
     const std::string gif_ok = gif_screen(dusk) + gif_image("") + ";";
-    const refusal_case cases[] = {
+    const std::vector<refusal_case> cases{
         {"GIF, cut short in its signature", "GIF89", std::nullopt, palette_kind::gif, "a GIF image",
             "a GIF cut short after 5 bytes"},
         {"GIF, table cut short", gif_ok.substr(0, 16), std::nullopt, palette_kind::gif, "a GIF image",

@@ -55,7 +55,7 @@ std::string iff_image(const std::string& type, const std::string& chunks, unsign
 TEST(PaletteIff, ToldFromItsForm)
 {
     const std::string long_chunk = iff_chunk("ANNO", std::string(5000, 'a'));
-    const kind_case cases[] = {
+    const std::vector<kind_case> cases{
         {"IFF ILBM", iff_image("ILBM", iff_chunk("CMAP", counting(6))), palette_kind::iff},
         {"IFF PBM", iff_image("PBM ", iff_chunk("CMAP", counting(6))), palette_kind::iff},
         {"IFF ILBM, its CMAP past the head", iff_image("ILBM", long_chunk + iff_chunk("CMAP", counting(6))),
@@ -77,7 +77,7 @@ TEST(PaletteIff, ToldFromItsForm)
 
 TEST(PaletteIff, ReadsItsCmapInIndexOrder)
 {
-    const read_case cases[] = {
+    const std::vector<read_case> cases{
         {"IFF ILBM", iff_image("ILBM", iff_chunk("CMAP", counting(96))), palette_kind::iff,
             "an IFF ILBM image", as_bytes(counting(96))},
         {"IFF PBM", iff_image("PBM ", iff_chunk("CMAP", counting(768))), palette_kind::iff,
@@ -106,7 +106,7 @@ TEST(PaletteIff, ReadsItsCmapInIndexOrder)
 TEST(PaletteIff, RefusesImagesWithoutACmapAndDamage)
 {
     const std::string cmap_of_dusk = iff_form("ILBM", bmhd(8) + iff_chunk("CMAP", counting(6)));
-    const refusal_case cases[] = {
+    const std::vector<refusal_case> cases{
         {"IFF ILBM, 24 bits, no CMAP", iff_image("ILBM", "", 24), std::nullopt, palette_kind::no_palette,
             "an IFF ILBM image without a CMAP chunk",
             "an IFF ILBM image without a CMAP chunk holds no palette: save it as an indexed (8-bit) PNG, or "

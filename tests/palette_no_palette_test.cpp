@@ -108,7 +108,7 @@ std::string jxl(char padding_bits)
 
 TEST(PaletteNoPalette, ToldByTheirSignatures)
 {
-    const kind_case cases[] = {
+    const std::vector<kind_case> cases{
         {"JPEG", "\xFF\xD8\xFF\xE0\0\x10JFIF"s, palette_kind::no_palette},
         {"colours that start as a JPEG does", "\xFF\xD8\xFF\x10\x20\x30", palette_kind::raw},
         {"WebP", "RIFF" + le32(4) + "WEBPVP8 ", palette_kind::no_palette},
@@ -127,7 +127,7 @@ TEST(PaletteNoPalette, ToldByTheirSignatures)
 
 TEST(PaletteNoPalette, ImagesWithoutATableAreRefusedByName)
 {
-    const refusal_case cases[] = {
+    const std::vector<refusal_case> cases{
         {"JPEG", "\xFF\xD8\xFF\xE0\0\x10JFIF\0"s, std::nullopt, palette_kind::no_palette, "a JPEG image",
             "a JPEG image holds no palette"},
         {"WebP", "RIFF" + le32(4) + "WEBPVP8 ", std::nullopt, palette_kind::no_palette, "a WebP image",

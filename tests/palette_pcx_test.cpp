@@ -61,7 +61,7 @@ TEST(PalettePcx, ToldFromItsHeader)
 {
     const std::string table = counting(768);
     const std::string mono = pcx_header(1, 1, counting(6));
-    const kind_case cases[] = {
+    const std::vector<kind_case> cases{
         {"PCX, 1 bit", pcx(mono), palette_kind::pcx},
         {"PCX, 4 bits in 1 plane, version 0", pcx(pcx_header(4, 1, counting(48), 0)), palette_kind::pcx},
         {"PCX, 1 bit in 4 planes, version 2", pcx(pcx_header(1, 4, counting(48), 2)), palette_kind::pcx},
@@ -92,7 +92,7 @@ TEST(PalettePcx, ReadsItsTableInIndexOrder)
 {
     const std::string header_table = counting(48);
     const std::string table = counting(768, 7);
-    const read_case cases[] = {
+    const std::vector<read_case> cases{
         {"PCX, 1 bit", pcx(pcx_header(1, 1, header_table)), palette_kind::pcx, "a 1-bit PCX",
             as_bytes(header_table.substr(0, 6))},
         {"PCX, 2 bits", pcx(pcx_header(2, 1, header_table)), palette_kind::pcx, "a 2-bit PCX",
@@ -129,7 +129,7 @@ TEST(PalettePcx, AOneBitPcxWhosePaletteIsEmptyIsBlackAndWhite)
     const std::string warning
         = "the header's palette is empty, its two colours both black: read as black and "
           "white, as readers take a 1-bit PCX";
-    const read_case cases[] = {
+    const std::vector<read_case> cases{
         {"a table of nothing but zeros", pcx(pcx_header(1, 1)), palette_kind::pcx, nullptr, black_and_white,
             {warning}},
         {"Pillow's table: 8 black colours, then 8 white", pcx(pcx_header(1, 1, pillow, 2)), palette_kind::pcx,
@@ -146,7 +146,7 @@ TEST(PalettePcx, RefusesImagesWithoutAPaletteAndDamage)
 {
     const std::string table = counting(768);
     const std::string eight_bit = pcx(pcx_header(8, 1), vga(table));
-    const refusal_case cases[] = {
+    const std::vector<refusal_case> cases{
         {"PCX, 24 bits", pcx(pcx_header(8, 3)), std::nullopt, palette_kind::no_palette, "a truecolour PCX",
             "a truecolour PCX holds no palette: save it as an indexed (8-bit) PNG, or export its palette"},
         {"PCX, 32 bits", pcx(pcx_header(8, 4)), std::nullopt, palette_kind::no_palette, "a truecolour PCX",

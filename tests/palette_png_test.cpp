@@ -29,7 +29,7 @@ using bytes = std::vector<unsigned char>;
 TEST(PalettePng, ToldByItsSignatureAndHeader)
 {
     const std::string png_start = png_signature;
-    const kind_case cases[] = {
+    const std::vector<kind_case> cases{
         {"PNG", png_start + "\0\0\0\rIHDR"s, palette_kind::png},
         {"PNG, cut short in its signature", png_start.substr(0, 5), palette_kind::png},
         {"three bytes of a PNG's signature, too few to tell", png_start.substr(0, 3), palette_kind::raw},
@@ -50,7 +50,7 @@ TEST(PalettePng, TheTestsOwnCrcIsRight)
 
 TEST(PalettePng, ReadsItsTableInIndexOrder)
 {
-    const read_case cases[] = {
+    const std::vector<read_case> cases{
         {"indexed PNG", indexed_png(dusk), palette_kind::png, "an indexed PNG", dusk_colours},
         {"indexed PNG of 256 colours", indexed_png(std::string(768, '\x07')), palette_kind::png,
             "an indexed PNG", bytes(768, 7)},
@@ -75,7 +75,7 @@ TEST(PalettePng, RefusesImagesWithoutATableAndDamage)
     bad_text_crc[bad_text_crc.find("dusk")] ^= 1;
     const char* png_damage
         = palramp::reads_png_pixels() ? "that libpng cannot decode" : "cannot read the pixels";
-    const refusal_case cases[] = {
+    const std::vector<refusal_case> cases{
         // Read from their pixels, which these lack.
         {"truecolour PNG", png(ihdr(2) + chunk("IEND", "")), std::nullopt, palette_kind::palette_image,
             "a truecolour PNG", png_damage},

@@ -32,7 +32,7 @@ std::string random_bytes(std::mt19937& random, std::size_t size, int most = 255)
 
 TEST(PaletteRaw, ToldWhereNoKindClaimsThem)
 {
-    const kind_case cases[] = {
+    const std::vector<kind_case> cases{
         {"empty", "", palette_kind::raw},
         {"raw bytes", std::string("\x80\x40\xFF\x00\x00\x00", 6), palette_kind::raw},
     };
@@ -92,7 +92,7 @@ TEST(PaletteRaw, WhatCannotBeAColourTableIsRefusedSayingWhy)
 {
     std::mt19937 random(7);
     const std::string odd = random_bytes(random, 4156);
-    const refusal_case cases[] = {
+    const std::vector<refusal_case> cases{
         {"no whole number of colours", odd, std::nullopt, palette_kind::no_palette, nullptr,
             "4156 bytes are no whole number of colours, so no raw palette"},
         {"a colour and a byte", "\x80\x40\xFF\x10", std::nullopt, palette_kind::no_palette, nullptr,
@@ -129,7 +129,7 @@ TEST(PaletteRaw, WhatCannotBeAColourTableIsRefusedSayingWhy)
 
 TEST(PaletteRaw, ReadsRawBytesAsTheyAre)
 {
-    const read_case cases[] = {
+    const std::vector<read_case> cases{
         {"raw bytes", dusk, palette_kind::raw, "raw bytes", dusk_colours},
     };
     check_reads(cases);
@@ -139,7 +139,7 @@ TEST(PaletteRaw, ReadsRawBytesAsTheyAre)
 // layout: no line ends, no parse, no text.
 TEST(PaletteRaw, PrintableRawBytesStayRaw)
 {
-    const std::string cases[] = {
+    const std::vector<std::string> cases{
         "ABCDEFGHI",                     // no line end at all
         "!!!~~~   ",                     // blanks and marks
         "12 34 567",                     // digits, past 255, and no line end

@@ -26,7 +26,7 @@ using bytes = std::vector<unsigned char>;
 
 TEST(PaletteRiff, ToldByItsForm)
 {
-    const kind_case cases[] = {
+    const std::vector<kind_case> cases{
         {"RIFF, cut short in its header", "RIFF\x10\0\0\0PA", palette_kind::riff},
         {"RIFF palette", riff("\1\2\3\0"s, 1), palette_kind::riff},
     };
@@ -35,7 +35,7 @@ TEST(PaletteRiff, ToldByItsForm)
 
 TEST(PaletteRiff, ReadsItsEntries)
 {
-    const read_case cases[] = {
+    const std::vector<read_case> cases{
         {"RIFF palette", riff(std::string("\x10\x20\x30\0\x40\x50\x60\x01", 8), 2), palette_kind::riff,
             "a RIFF palette", dusk_colours},
     };
@@ -44,7 +44,7 @@ TEST(PaletteRiff, ReadsItsEntries)
 
 TEST(PaletteRiff, RefusesDamageNamingTheChunk)
 {
-    const refusal_case cases[] = {
+    const std::vector<refusal_case> cases{
         {"RIFF, cut short in its header", "RIFF" + le32(100) + "PA", std::nullopt, palette_kind::riff,
             "a RIFF palette", "a RIFF file cut short after 10 bytes"},
         {"RIFF, version 0x0200", riff("\1\2\3\0"s, 1, 0x0200), std::nullopt, palette_kind::riff,

@@ -154,7 +154,7 @@ std::string sprite(const std::vector<std::string>& chunks, std::optional<unsigne
 
 TEST(Swatches, AColourTableIsToldByItsTrailer)
 {
-    const kind_case cases[] = {
+    const std::vector<kind_case> cases{
         {"colour table", table(16, 0xFFFF), palette_kind::table},
         {"colour table, 256 colours, transparent 255", table(256, 255), palette_kind::table},
         {"no count", table(0, 0), palette_kind::no_palette},
@@ -169,7 +169,7 @@ TEST(Swatches, AColourTableIsToldByItsTrailer)
 TEST(Swatches, ReadsTheColoursOfEachKind)
 {
     const std::string dusk = "\x10\x20\x30", night = "\x40\x50\x60";
-    const read_case cases[] = {
+    const std::vector<read_case> cases{
         {"Swatch Exchange, RGB and grey in a group",
             ase({ase_group("Dusk"), ase_colour("Orange", "RGB ", {1.0F, 0.5F, 0.0F}),
                 ase_colour("", "Gray", {0.2F}), ase_block(0xC002, ""),
@@ -225,7 +225,7 @@ TEST(Swatches, RefusesColoursWithoutLightAndDamage)
     const std::string rgb = ase_colour("Red", "RGB ", {1, 0, 0});
     const std::string dusk = "\x10\x20\x30";
     const float infinity = std::numeric_limits<float>::infinity();
-    const refusal_case cases[] = {
+    const std::vector<refusal_case> cases{
         {"CMYK", ase({rgb, ase_colour("Ink", "CMYK", {0, 0, 0, 1})}), std::nullopt, palette_kind::ase,
             nullptr,
             "the Swatch Exchange file's swatch \"Ink\" is in CMYK, whose red, green and blue depend on a "
@@ -329,7 +329,7 @@ TEST(Swatches, AChunkLargerThanItsFrameIsDamage)
 
 TEST(Swatches, RawColoursThatStartAsSwatchesDoStayRaw)
 {
-    const std::string cases[] = {
+    const std::vector<std::string> cases{
         // 00 01 and a count, whose colours do not fill the file.
         be16(1) + be16(2) + std::string(15, '\x20'),
         // Colours in no space that Photoshop has.
@@ -346,7 +346,7 @@ TEST(Swatches, RawColoursThatStartAsSwatchesDoStayRaw)
 
 TEST(Swatches, ReadsAColourTableWithATrailer)
 {
-    const read_case cases[] = {
+    const std::vector<read_case> cases{
         {"colour table", dusk + std::string(762, '\x5A') + "\0\x02\xFF\xFF"s, palette_kind::table,
             "a colour table with a trailer", dusk_colours},
     };

@@ -36,7 +36,7 @@ struct forced_case {
 
 TEST(Palette, AForcedKindIsReadAsThatKindOrFails)
 {
-    const forced_case cases[] = {
+    const std::vector<forced_case> cases{
         {"a GIMP palette as raw bytes", "GIMP Palette\n", palette_kind::raw, true, ""},
         {"a PNG as raw bytes", indexed_png(dusk), palette_kind::raw, true, ""},
         {"a hex list as GIMP", "#102030\n", palette_kind::gimp, false,
@@ -154,7 +154,7 @@ TEST(Palette, AFileIsReadNoFurtherThanItsTableButReadsTheSameAsWhole)
     const std::string bmp = bmp_with_pixels(8, 0, repeated(bgr0(dusk), 128), pixels);
     const std::string first_icon = dib(4, 2, bgr0(dusk), std::string(16, '\0'));
     const std::string icon = ico(1, {first_icon, dib(32, 0, "", pixels)});
-    const needed_case cases[] = {
+    const std::vector<needed_case> cases{
         {"an indexed PNG: up to the type of its IDAT", big_png, std::nullopt, idat.size()},
         {"an indexed PNG read as a PNG", big_png, palette_kind::png, idat.size()},
         {"an indexed PNG whose table is past the head", big_text, std::nullopt, big_text.find("IDAT") + 4},

@@ -35,7 +35,7 @@ parsed_palette parse(palette_kind kind, std::string_view text)
 
 TEST(PaletteText, ToldByTheirMagicWordsOrLines)
 {
-    const kind_case cases[] = {
+    const std::vector<kind_case> cases{
         {"XPM", "/* XPM */\nstatic char *x[] = {\n\"1 1 1 1\",\n\"a c #FF0000\",\n\"a\"};\n",
             palette_kind::xpm},
         {"GIMP", "GIMP Palette\nName: x\n0 0 0\n", palette_kind::gimp},
@@ -118,7 +118,7 @@ struct parse_case {
 
 TEST(PaletteText, ReadsTheColoursOfEachTextPalette)
 {
-    const parse_case cases[] = {
+    const std::vector<parse_case> cases{
         {palette_kind::gimp,
             "GIMP Palette\nName: Dusk\nColumns: 4\n#\n255   0   0\tRed\n  0 128 255\n\n1 2 3 x y\n",
             {255, 0, 0, 0, 128, 255, 1, 2, 3}},
@@ -180,7 +180,7 @@ struct error_case {
 
 TEST(PaletteText, NamesTheLineAndWhatIsWrongThere)
 {
-    const error_case cases[] = {
+    const std::vector<error_case> cases{
         {palette_kind::gimp, "GIMP Palette\n0 0 0\n10 20\n", 3,
             "three numbers from 0 to 255, found \"10 20\""},
         {palette_kind::gimp, "GIMP Palette\n0 0 0 black\nred 0 0\n", 3, "found \"red 0 0\""},
@@ -254,7 +254,7 @@ struct quote_case {
 
 TEST(PaletteText, AnErrorQuotesTheLineItNames)
 {
-    const quote_case cases[] = {
+    const std::vector<quote_case> cases{
         {"JASC count missing after the version", "JASC-PAL\n0100\n", std::nullopt, 3, "", false},
         {"JASC count", "JASC-PAL\n0100\n  x7 \r\n", std::nullopt, 3, "x7", true},
         {"JASC version", "JASC-PAL\n  0101\n", std::nullopt, 2, "0101", true},
@@ -523,7 +523,7 @@ TEST(PaletteText, ReadsUtf16TextAsTheSameTextInUtf8)
 // fits none is named.
 TEST(PaletteText, TextThatFitsNoLayoutNamesItsLine)
 {
-    const error_case cases[] = {
+    const std::vector<error_case> cases{
         {palette_kind::text, "Colours I like\nred and blue\n", 1, "expected a colour as hex digits, RRGGBB"},
         {palette_kind::text, "Colours\n10 20 30\n40 50 60\nand so on\n", 4,
             "read as lines of R G B values from line 2, expected a colour"},
@@ -554,7 +554,7 @@ TEST(PaletteText, TextThatFitsNoLayoutNamesItsLine)
 
 TEST(PaletteText, ReadsTheColoursOfAnXpm)
 {
-    const read_case cases[] = {
+    const std::vector<read_case> cases{
         {"XPM of #RRGGBB colours", xpm("2 1 2 1", {"a c #102030", "b c #405060"}, "\"ab\""),
             palette_kind::xpm, "an XPM image", dusk_colours},
         {"XPM on one line", "/* XPM */\nstatic char *x[] = {\"1 1 1 1\", \"a c #FF0000\", \"a\"};\n",
@@ -601,7 +601,7 @@ struct xpm_error_case {
 
 TEST(PaletteText, AnXpmThatCannotBeReadNamesTheLineAndWhatIsWrong)
 {
-    const xpm_error_case cases[] = {
+    const std::vector<xpm_error_case> cases{
         {"a colour by no X11 name", xpm("2 1 2 1", {"a c #102030", "b c reddish"}), 6, "\"b c reddish\",",
             "the colour \"reddish\" is no X11 colour name: give it as #RRGGBB"},
         {"a colour by no X11 name of two words", xpm("1 1 1 1", {"a s sky c light bleu"}), 5,
@@ -699,7 +699,7 @@ TEST(PaletteText, ReadsXpmsWhateverFollowsTheirArray)
     const std::string xpm_body
         = "static char *x[] = {\n\"2 1 2 1\",\n\"a c #102030\",\n\"b c #405060\",\n\"ab\"\n};\n";
     const bytes dusk{0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
-    const read_case cases[] = {
+    const std::vector<read_case> cases{
         {"bytes after the array", "/* XPM */\n" + xpm_body + "\x1A\0\x01\x02"s, palette_kind::xpm,
             "an XPM image", dusk},
         {"control bytes in a comment", "/* XPM */\n/* \x01\x02\x7F */\n" + xpm_body, palette_kind::xpm,

@@ -244,7 +244,7 @@ std::string a1r5g5b5(unsigned a, unsigned r, unsigned g, unsigned b)
 
 TEST(PaletteTga, ToldByItsSizesAndReadFromItsPixels)
 {
-    const told_case cases[] = {
+    const std::vector<told_case> cases{
         {"32 bits with 8 of alpha, from the bottom, as GIMP exports", {2, 32, 0x08}, dusk_then_clear, {}},
         {"32 bits from the top", {2, 32, 0x28}, dusk_then_clear, {}},
         {"32 bits with 8 of alpha, every alpha 0", {2, 32, 0x08}, dusk_without_alpha, dusk},
@@ -357,7 +357,7 @@ TEST(PaletteTga, RefusedByName)
     const picture photo = cells(4, 4, 1, distinct(16));
     const std::string stored = tga(p, {2, 24, 0});
     const std::string packed = tga(p, {10, 24, 0});
-    const refusal_case cases[] = {
+    const std::vector<refusal_case> cases{
         {"a truecolour TGA that is no palette image", tga(photo, {2, 32, 0x08}), std::nullopt,
             palette_kind::palette_image, "a truecolour TGA",
             "a truecolour TGA of 4 x 4 pixels with 16 colours is no palette image (a grid of one-colour "
@@ -448,7 +448,7 @@ TEST(PaletteTga, AHeadThatMayBeATgaIsReadWhole)
 TEST(PaletteTga, ToldByItsHeaderAndColourMap)
 {
     const std::string mapped = tga_header(1, 2, 24);
-    const kind_case cases[] = {
+    const std::vector<kind_case> cases{
         {"TGA, colour-mapped", tga(mapped, counting(6)), palette_kind::tga},
         {"TGA, colour-mapped, run-length", tga(tga_header(9, 2, 24), counting(6)), palette_kind::tga},
         {"TGA, 16-bit pixels and map", tga(with(tga_header(1, 300, 16), 16, "\x10"), counting(600)),
@@ -494,7 +494,7 @@ TEST(PaletteTga, ToldByItsHeaderAndColourMap)
 TEST(PaletteTga, ReadsItsColourMapInIndexOrder)
 {
     const bytes dusk{16, 32, 48, 64, 80, 96};
-    const read_case cases[] = {
+    const std::vector<read_case> cases{
         {"TGA, entries of 24 bits, B G R", tga(tga_header(1, 2, 24), "\x30\x20\x10\x60\x50\x40"),
             palette_kind::tga, "a colour-mapped TGA", dusk},
         {"TGA, entries of 32 bits, B G R A", tga(tga_header(1, 2, 32), "\x30\x20\x10\xFF\x60\x50\x40\x00"s),
@@ -527,7 +527,7 @@ TEST(PaletteTga, ReadsItsColourMapInIndexOrder)
 TEST(PaletteTga, RefusesAColourMapThatIsDamaged)
 {
     const std::string mapped = tga_header(1, 2, 24);
-    const refusal_case cases[] = {
+    const std::vector<refusal_case> cases{
         {"TGA, truecolour, a footer", tga(tga_header(2, 0, 0), "") + tga_footer, std::nullopt,
             palette_kind::palette_image, "a truecolour TGA",
             "the header gives 8 bits a pixel, not the 15, 16, 24 or 32 of a truecolour TGA"},

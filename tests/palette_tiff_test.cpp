@@ -26,7 +26,7 @@ using bytes = std::vector<unsigned char>;
 
 TEST(PaletteTiff, ToldByItsHeader)
 {
-    const kind_case cases[] = {
+    const std::vector<kind_case> cases{
         {"TIFF", "II*\0"s + le32(8) + std::string(8, '\0'), palette_kind::tiff},
         {"big-endian TIFF", "MM\0*"s + be32(8) + std::string(8, '\0'), palette_kind::tiff},
         {"colours that start as a TIFF does", "II*\0"s + le32(101) + "\1", palette_kind::raw},
@@ -40,7 +40,7 @@ TEST(PaletteTiff, ReadsTheColorMapOfItsFirstImage)
     const std::string tiff_last_ifd = "MM\0*"s + be32(8 + 24) + colour_map(true, 2, four, 256) + be16(3)
         + be16(258) + be16(short_type) + be32(1) + be16(2) + be16(0) + be16(262) + be16(short_type) + be32(1)
         + be16(3) + be16(0) + be16(320) + be16(short_type) + be32(12) + be32(8) + be32(0);
-    const read_case cases[] = {
+    const std::vector<read_case> cases{
         {"little-endian TIFF of 1 bit, each byte widened as b * 257", palette_tiff(false, 1, dusk_colours),
             palette_kind::tiff, "a palette TIFF", dusk_colours},
         {"big-endian TIFF of 2 bits, each byte widened as b * 256", palette_tiff(true, 2, four, 256),
@@ -78,7 +78,7 @@ TEST(PaletteTiff, AColorMapOf8BitValuesIsReadAsLibtiffReadsIt)
     one_256.replace(one_256.size() - 2, 2, le16(256)); // the last entry's blue
     const std::string warning
         = "the ColorMap holds 8-bit values where 16-bit ones belong; read as 8-bit, as libtiff does";
-    const read_case cases[] = {
+    const std::vector<read_case> cases{
         {"2 bits, 8-bit values up to 255", palette_tiff(false, 2, bright, 1), palette_kind::tiff, nullptr,
             bright, {warning}},
         {"big-endian, 8 bits, 8-bit values", palette_tiff(true, 8, bright, 1), palette_kind::tiff, nullptr,
@@ -104,7 +104,7 @@ TEST(PaletteTiff, RefusesImagesWithoutAPaletteAndDamage)
     const auto tiff_damage = [](const char* what, std::string content, const char* found, const char* says) {
         return refusal_case{what, std::move(content), std::nullopt, palette_kind::tiff, found, says};
     };
-    const refusal_case cases[] = {
+    const std::vector<refusal_case> cases{
         image("RGB TIFF", photometric(2), "a TIFF image holds no palette: save it as an indexed (8-bit) PNG"),
         image("greyscale TIFF, black is zero", photometric(1), "a TIFF image holds no palette"),
         image("CMYK TIFF", photometric(5), "a TIFF image holds no palette"),
