@@ -55,7 +55,7 @@ TEST(PalettePng, ReadsItsTableInIndexOrder)
         {"indexed PNG of 256 colours", indexed_png(std::string(768, '\x07')), palette_kind::png,
             "an indexed PNG", bytes(768, 7)},
         {"indexed PNG of 1 bit, 2 colours",
-            png(ihdr(3, 1) + chunk("PLTE", dusk) + chunk("IDAT", "\x78\x9C\x63\x60\x00\x00\x00\x02\x00\x01")
+            png(ihdr(3, 1) + chunk("PLTE", dusk) + chunk("IDAT", "\x78\x9C\x63\x60\x00\x00\x00\x02\x00\x01"s)
                 + chunk("IEND", "")),
             palette_kind::png, "an indexed PNG", dusk_colours},
         {"PNG whose pixels are damaged, and not read", plain_indexed_png(dusk, "\xFF\xFF"), palette_kind::png,

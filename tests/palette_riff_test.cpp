@@ -27,7 +27,7 @@ using bytes = std::vector<unsigned char>;
 TEST(PaletteRiff, ToldByItsForm)
 {
     const std::vector<kind_case> cases{
-        {"RIFF, cut short in its header", "RIFF\x10\0\0\0PA", palette_kind::riff},
+        {"RIFF, cut short in its header", "RIFF\x10\0\0\0PA"s, palette_kind::riff},
         {"RIFF palette", riff("\1\2\3\0"s, 1), palette_kind::riff},
     };
     check_kinds(cases);

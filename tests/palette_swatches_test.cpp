@@ -168,7 +168,8 @@ TEST(Swatches, AColourTableIsToldByItsTrailer)
 
 TEST(Swatches, ReadsTheColoursOfEachKind)
 {
-    const std::string dusk = "\x10\x20\x30", night = "\x40\x50\x60";
+    const std::string dusk = "\x10\x20\x30";
+    const std::string night = "\x40\x50\x60";
     const std::vector<read_case> cases{
         {"Swatch Exchange, RGB and grey in a group",
             ase({ase_group("Dusk"), ase_colour("Orange", "RGB ", {1.0F, 0.5F, 0.0F}),
