@@ -152,10 +152,11 @@ TEST(PaletteNoPalette, NamesFilesOfKnownKinds)
     std::string pe = "MZ" + std::string(0x3A, '\0') + le32(0x40) + "PE\0\0"s + pad;
     std::string mp3_frame = "\xFF\xFB\x90\x00"s + std::string(413, '\x55');
     const std::string truetype = "\0\x01\0\0"s + be16(9) + be16(128) + be16(3) + be16(16) + pad;
-    const struct {
+    struct row {
         std::string content;
         const char* what; // or nothing for raw bytes
-    } cases[] = {
+    };
+    const std::vector<row> cases{
         {"PK\x03\x04"s + pad, "a zip archive"},
         {"\x1F\x8B\x08\0"s + pad, "a gzip file"},
         {"BZh91AY&SY"s + pad, "a bzip2 file"},
@@ -230,11 +231,12 @@ TEST(PaletteNoPalette, NamesFilesOfKnownKinds)
 TEST(PaletteNoPalette, NamesFilesThatHoldNoneAndNotTheirNearMisses)
 {
     const std::string pad(64, '\x11');
-    const struct {
+    struct row {
         const char* name;
         std::string content;
         const char* what; // nothing when the file is not this kind
-    } cases[] = {
+    };
+    const std::vector<row> cases{
         {"Emacs compiled Lisp", ";ELC\x1B\0\0\0\n;;; Compiled\n"s, "an Emacs compiled Lisp file"},
         {"time zone, version 1", "TZif" + zeros(40) + pad, "a time zone file (TZif)"},
         {"time zone, version 2", "TZif2" + zeros(39) + pad, "a time zone file (TZif)"},

@@ -170,12 +170,13 @@ TEST(PaletteRaw, RawWhateverFollowsOnlyWhereTheHeadProvesIt)
         binary_head[at] = '\x01';
     }
     constexpr std::uint64_t large = (1U << 20U) * 3;
-    const struct {
+    struct row {
         const char* what;
         std::string head;
         std::uint64_t size;
         bool raw;
-    } cases[] = {
+    };
+    const std::vector<row> cases{
         {"bytes no text has, with more to come", binary_head, large, true},
         {"the same, a byte short of a whole number of colours", binary_head, large - 1, false},
         {"text so far, with more to come", text_head, large, false},

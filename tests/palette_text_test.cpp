@@ -315,11 +315,12 @@ TEST(PaletteText, QuotesShortAndPrintable)
 // code point; every other whole character is kept as it is.
 TEST(PaletteText, ShowsCharactersThatBreakOrHideTextEscaped)
 {
-    const struct {
+    struct row {
         const char* what;
         std::string line;
         std::string shown;
-    } cases[] = {
+    };
+    const std::vector<row> cases{
         {"line separator",
             "a\xE2\x80\xA8"
             "b",
@@ -465,12 +466,13 @@ TEST(PaletteText, ReadsUtf16TextAsTheSameTextInUtf8)
 
     // Marked text is text, read or refused as damaged naming the byte, never
     // raw colours; so is UTF-16 without a mark, and UTF-32.
-    const struct {
+    struct row {
         const char* what;
         std::string content;
         palette_kind kind;
         const char* error;
-    } others[] = {
+    };
+    const std::vector<row> others{
         {"a lone low surrogate",
             "\xFF\xFE"
             "1\0 \0\x00\xDC"s,
@@ -666,11 +668,12 @@ TEST(PaletteText, AnXpmThatCannotBeReadNamesTheLineAndWhatIsWrong)
 // None is no colour: it is left out, and said to be, with the line it is on.
 TEST(PaletteText, AnXpmColourNoneIsLeftOutAndWarnedOf)
 {
-    const struct {
+    struct row {
         std::string text;
         bytes colours;
         const char* warning;
-    } cases[] = {
+    };
+    const std::vector<row> cases{
         {xpm("2 1 3 1", {"  c None", "a c #102030", "b c #405060"}), dusk_colours,
             "the colour on line 5 is None, no colour at all: it is left out, and each colour after it comes "
             "one index "

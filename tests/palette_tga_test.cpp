@@ -322,10 +322,11 @@ TEST(PaletteTga, BytesWhoseSizesDoNotAddUpAreNoTga)
     const picture p = cells(3, 2, 2, dusk);
     const std::string stored = tga(p, {2, 24, 0});
     const std::string packed = tga(p, {10, 24, 0});
-    const struct {
+    struct row {
         const char* what;
         std::string file;
-    } cases[] = {
+    };
+    const std::vector<row> cases{
         {"three bytes past the pixels", stored + "\x01\x02\x03"},
         {"three bytes short of them", stored.substr(0, stored.size() - 3)},
         {"an ID field that leaves no room for the pixels", with(stored, 0, "\x03")},
@@ -417,12 +418,13 @@ TEST(PaletteTga, AHeadThatMayBeATgaIsReadWhole)
     const std::string stored = tga(p, {2, 32, 0x08});
     const std::string packed = tga(p, {10, 24, 0, "", 0, true});
     ASSERT_GT(packed.size(), palramp::head_size);
-    const struct {
+    struct row {
         const char* what;
         std::string file;
         bool told_from_head;
         bool read_whole;
-    } cases[] = {
+    };
+    const std::vector<row> cases{
         {"uncompressed", stored, true, true},
         {"uncompressed, cut short", stored.substr(0, stored.size() - 4), false, false},
         {"run-length", packed, true, true},
@@ -601,11 +603,12 @@ TEST(PaletteTga, AHeadThatMayBeAColourMappedTgaIsReadWhole)
     const std::string no_width
         = with(tga(tga_header(1, 2, 24), counting(6)), 12, le16(0)) + std::string(5000, '\x01');
     const std::string binary = counting(5001, 2);
-    const struct {
+    struct row {
         const char* what;
         std::string file;
         bool raw;
-    } cases[] = {
+    };
+    const std::vector<row> cases{
         {"a truecolour TGA with a footer", truecolour, false},
         {"the start of a truecolour TGA without one", truecolour.substr(0, 4500), false},
         {"a colour-mapped TGA of no width", no_width, false},
