@@ -171,7 +171,7 @@ struct whole_file {
 // signature tells: a table cut short is raw colours.
 TEST(PaletteDamage, EveryTruncationIsRefusedAsItsKindOrReadAsTheWhole)
 {
-    const whole_file files[] = {
+    const std::vector<whole_file> files{
         {"an indexed PNG", indexed_png(), palette_kind::png, "PNG", 4},
         {"a GIF of a global and a local table", gif_screen(dusk) + gif_image(dusk + dusk) + ";",
             palette_kind::gif, "GIF", 4},
@@ -214,13 +214,6 @@ TEST(PaletteDamage, EveryTruncationIsRefusedAsItsKindOrReadAsTheWhole)
     }
 }
 
-struct damage_case {
-    const char* what;
-    std::string file;
-    palette_kind kind;
-    const char* says;
-};
-
 // A size or an offset that disagrees with the file, or bytes after a
 // definite end, are damage to the kind, never raw colours.
 TEST(PaletteDamage, SizesAndEndsThatDisagreeWithTheFileAreRefusedAsTheKind)
@@ -229,61 +222,56 @@ TEST(PaletteDamage, SizesAndEndsThatDisagreeWithTheFileAreRefusedAsTheKind)
     two_rows.replace(10, 2, le16(1));
     std::string long_image = icon(1, dib(1, dusk_bgr0, std::string(8, '\0')));
     long_image.replace(14, 4, le32(57));
-    const damage_case cases[] = {
-        {"a sprite a byte longer than its header says", sprite() + '\0', palette_kind::aseprite,
+    const std::vector<refusal_case> cases{
+        {"a sprite a byte longer than its header says", sprite() + '\0', std::nullopt, palette_kind::aseprite,
+            nullptr,
             "the sprite's header gives a file size of 182 bytes, and the file has 183: the file is damaged"},
-        {"a sprite whose header gives a byte more than the file", sprite(1), palette_kind::aseprite,
+        {"a sprite whose header gives a byte more than the file", sprite(1), std::nullopt,
+            palette_kind::aseprite, nullptr,
             "the sprite is cut short: its header gives a file size of 183 bytes, and the file has 182"},
-        {"a TIFF whose IFD is past its end", tiff(1000), palette_kind::tiff,
+        {"a TIFF whose IFD is past its end", tiff(1000), std::nullopt, palette_kind::tiff, nullptr,
             "the first IFD is at byte 1000, which is not between the header and the end of the file, 74 "
             "bytes: the TIFF is cut short"},
-        {"an icon whose image runs past its end", long_image, palette_kind::ico,
+        {"an icon whose image runs past its end", long_image, std::nullopt, palette_kind::ico, nullptr,
             "the icon is cut short: its first image, of 57 bytes at byte 22, runs past the end of the file"},
-        {"a PCX whose header gives more rows than its pixels hold", two_rows, palette_kind::pcx,
-            "the PCX is cut short: its pixels"},
+        {"a PCX whose header gives more rows than its pixels hold", two_rows, std::nullopt, palette_kind::pcx,
+            nullptr, "the PCX is cut short: its pixels"},
         {"swatches whose version 1 is followed by bytes that are no version 2",
-            aco(true, false) + "\x01\x02\x03", palette_kind::aco,
+            aco(true, false) + "\x01\x02\x03", std::nullopt, palette_kind::aco, nullptr,
             "after the 2 colours of version 1 come 3 bytes that are neither version 2 nor zeros"},
         {"swatches whose versions disagree on their count",
             aco(true, false) + be16(2) + be16(3) + aco_dusk.substr(0, 10) + be32(2) + "\0D\0\0"s,
-            palette_kind::aco, "version 2 gives 3 swatches, and version 1 2: the file is damaged"},
-        {"swatches whose version 2 is followed by bytes that are not zeros", aco() + "\x01\x02",
-            palette_kind::aco, "the second section ends 2 bytes before the end of the file"},
-        {"version 2 alone, followed by bytes that are not zeros", aco(false) + "\x01", palette_kind::aco,
-            "version 2 ends 1 bytes before the end of the file"},
+            std::nullopt, palette_kind::aco, nullptr,
+            "version 2 gives 3 swatches, and version 1 2: the file is damaged"},
+        {"swatches whose version 2 is followed by bytes that are not zeros", aco() + "\x01\x02", std::nullopt,
+            palette_kind::aco, nullptr, "the second section ends 2 bytes before the end of the file"},
+        {"version 2 alone, followed by bytes that are not zeros", aco(false) + "\x01", std::nullopt,
+            palette_kind::aco, nullptr, "version 2 ends 1 bytes before the end of the file"},
     };
-    for (const auto& c : cases) {
-        const palramp::palette_read r = read(c.file);
-        EXPECT_EQ(r.kind, c.kind) << c.what;
-        EXPECT_FALSE(r.ok) << c.what;
-        EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
-        EXPECT_EQ(identify(c.file), c.kind) << c.what;
-    }
+    check_refusals(cases);
 }
 
 // Photoshop writes version 2 alone too, and files may be padded with zeros
 // after either version.
 TEST(PaletteDamage, SwatchesOfVersion2AloneOrPaddedAreRead)
 {
-    const std::string cases[] = {
-        aco(false),
-        aco(true, false) + std::string(5, '\0'),
-        aco() + std::string(7, '\0'),
-        aco(false) + std::string(2, '\0'),
+    const std::vector<read_case> cases{
+        {"version 2 alone", aco(false), palette_kind::aco, nullptr, as_bytes(dusk)},
+        {"version 1 and 5 zeros", aco(true, false) + std::string(5, '\0'), palette_kind::aco, nullptr,
+            as_bytes(dusk)},
+        {"both versions and 7 zeros", aco() + std::string(7, '\0'), palette_kind::aco, nullptr,
+            as_bytes(dusk)},
+        {"version 2 alone and 2 zeros", aco(false) + std::string(2, '\0'), palette_kind::aco, nullptr,
+            as_bytes(dusk)},
     };
-    for (const std::string& c : cases) {
-        const palramp::palette_read r = read(c);
-        EXPECT_EQ(r.kind, palette_kind::aco) << c.size();
-        EXPECT_TRUE(r.ok) << c.size() << ": " << r.error;
-        EXPECT_EQ(r.bytes, as_bytes(dusk)) << c.size();
-    }
+    check_reads(cases);
 }
 
 // What tells a damaged file of a kind is more than its first bytes: raw
 // colours that only start as one does stay raw.
 TEST(PaletteDamage, RawColoursThatStartAsADamagedFileStayRaw)
 {
-    const std::string cases[] = {
+    const std::vector<std::string> cases{
         // A TIFF's first four bytes, and an IFD past the end on no word boundary.
         "II*\0"s + le32(101) + "\x01\x02\x03\x04",
         // An icon's directory, its first image past the end, neither straight

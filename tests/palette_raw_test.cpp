@@ -16,9 +16,10 @@
 
 namespace {
 
-using palette_files::exact_copy;
-using palette_files::read;
+using namespace palette_files;
+
 using palramp::palette_kind;
+using bytes = std::vector<unsigned char>;
 
 std::string random_bytes(std::mt19937& random, std::size_t size, int most = 255)
 {
@@ -27,6 +28,15 @@ std::string random_bytes(std::mt19937& random, std::size_t size, int most = 255)
         c = static_cast<char>(std::uniform_int_distribution<int>(0, most)(random));
     }
     return s;
+}
+
+TEST(PaletteRaw, ToldWhereNoKindClaimsThem)
+{
+    const std::vector<kind_case> cases{
+        {"empty", "", palette_kind::raw},
+        {"raw bytes", std::string("\x80\x40\xFF\x00\x00\x00", 6), palette_kind::raw},
+    };
+    check_kinds(cases);
 }
 
 TEST(PaletteRaw, ColourTablesOfEveryShapeStayRaw)
@@ -78,48 +88,36 @@ TEST(PaletteRaw, ColourTablesOfEveryShapeStayRaw)
     EXPECT_EQ(read(large).kind, palette_kind::raw);
 }
 
-struct refused_case {
-    const char* what;
-    std::string content;
-    palette_kind kind;
-    std::string error; // how it starts
-};
-
 TEST(PaletteRaw, WhatCannotBeAColourTableIsRefusedSayingWhy)
 {
     std::mt19937 random(7);
     const std::string odd = random_bytes(random, 4156);
-    const refused_case cases[] = {
-        {"no whole number of colours", odd, palette_kind::no_palette,
+    const std::vector<refusal_case> cases{
+        {"no whole number of colours", odd, std::nullopt, palette_kind::no_palette, nullptr,
             "4156 bytes are no whole number of colours, so no raw palette"},
-        {"a colour and a byte", "\x80\x40\xFF\x10", palette_kind::no_palette,
+        {"a colour and a byte", "\x80\x40\xFF\x10", std::nullopt, palette_kind::no_palette, nullptr,
             "4 bytes are no whole number of colours, so no raw palette"},
         {"Latin-1 text",
             "Couleurs pr\xE9"
             "f\xE9r\xE9"
             "es\nrouge, vert\n",
-            palette_kind::text, "the text fits no palette layout"},
-        {"text with form feeds", "page one\n\fpage two\n\fend\n", palette_kind::text,
+            std::nullopt, palette_kind::text, nullptr, "the text fits no palette layout"},
+        {"text with form feeds", "page one\n\fpage two\n\fend\n", std::nullopt, palette_kind::text, nullptr,
             "the text fits no palette layout"},
-        {"text with the odd control byte", "a note\x1B[0m for later\n", palette_kind::text,
+        {"text with the odd control byte", "a note\x1B[0m for later\n", std::nullopt, palette_kind::text,
+            nullptr, "the text fits no palette layout"},
+        {"text with no line end", "some notes on a colour", std::nullopt, palette_kind::text, nullptr,
             "the text fits no palette layout"},
-        {"text with no line end", "some notes on a colour", palette_kind::text,
+        {"text ended by a DOS ^Z", "notes for the palette\r\n\x1A", std::nullopt, palette_kind::text, nullptr,
             "the text fits no palette layout"},
-        {"text ended by a DOS ^Z", "notes for the palette\r\n\x1A", palette_kind::text,
-            "the text fits no palette layout"},
-        {"data of dates and values, no hex list", "891101 00 1.00 14\n891102 00 1.00 15\n",
-            palette_kind::text, "the text fits no palette layout"},
+        {"data of dates and values, no hex list", "891101 00 1.00 14\n891102 00 1.00 15\n", std::nullopt,
+            palette_kind::text, nullptr, "the text fits no palette layout"},
     };
-    for (const auto& c : cases) {
-        const palramp::palette_read r = read(c.content);
-        EXPECT_EQ(r.kind, c.kind) << c.what;
-        EXPECT_FALSE(r.ok) << c.what;
+    for (const refusal_case& c : cases) {
+        const palramp::palette_read r = refused_as_its_kind(c);
         EXPECT_TRUE(r.raw_readable) << c.what;
-        EXPECT_EQ(r.error.substr(0, c.error.size()), c.error) << c.what << ": " << r.error;
-        EXPECT_EQ(palramp::identify(exact_copy(std::string_view(c.content).substr(0, palramp::head_size)),
-                      c.content.size()),
-            c.kind)
-            << c.what;
+        // Its error starts so.
+        EXPECT_EQ(r.error.rfind(c.says, 0), 0U) << c.what << ": " << r.error;
         // Asked for, raw bytes are the file's own, a colour cut short too.
         const palramp::palette_read raw = read(c.content, palette_kind::raw);
         EXPECT_TRUE(raw.ok) << c.what;
@@ -127,6 +125,71 @@ TEST(PaletteRaw, WhatCannotBeAColourTableIsRefusedSayingWhy)
     }
     // A head of text is no proof of raw bytes, nor of a whole number of colours.
     EXPECT_FALSE(palramp::raw_whatever_follows(exact_copy(odd.substr(0, palramp::head_size)), odd.size()));
+}
+
+TEST(PaletteRaw, ReadsRawBytesAsTheyAre)
+{
+    const std::vector<read_case> cases{
+        {"raw bytes", dusk, palette_kind::raw, "raw bytes", dusk_colours},
+    };
+    check_reads(cases);
+}
+
+// Raw colours can be printable. They stay raw unless they truly are a
+// layout: no line ends, no parse, no text.
+TEST(PaletteRaw, PrintableRawBytesStayRaw)
+{
+    const std::vector<std::string> cases{
+        "ABCDEFGHI",                     // no line end at all
+        "!!!~~~   ",                     // blanks and marks
+        "12 34 567",                     // digits, past 255, and no line end
+        "<?xm((((\x01",                  // almost markup
+        "P6 12,;:.",                     // P6 and a space, but no header
+        "DeadBeef#",                     // eight hex digits, then more
+        std::string(300, 'z'),           // a long run of one colour
+        "\t\t\t      ",                  // only blanks
+        "FF0000\x7F\x7F\x7F",            // a hex colour, then delete characters
+        std::string("0 0 0\n\0\0\0", 9), // a colour line, then black
+    };
+    for (const auto& c : cases) {
+        const palramp::palette_read r = read(c);
+        EXPECT_EQ(r.kind, palette_kind::raw) << c;
+        EXPECT_TRUE(r.ok) << c;
+        EXPECT_EQ(identify(c, c.size()), palette_kind::raw) << c;
+    }
+}
+
+// A reader that holds only the head of a file may stream it as raw bytes
+// only where nothing after the head could make it another kind.
+TEST(PaletteRaw, RawWhateverFollowsOnlyWhereTheHeadProvesIt)
+{
+    const std::string text_head
+        = repeated("lorem ipsum ", palramp::head_size / 12 + 1).substr(0, palramp::head_size);
+    std::string binary_head = text_head;
+    for (std::size_t at = 0; at < binary_head.size(); at += 100) {
+        binary_head[at] = '\x01';
+    }
+    constexpr std::uint64_t large = (1U << 20U) * 3;
+    struct row {
+        const char* what;
+        std::string head;
+        std::uint64_t size;
+        bool raw;
+    };
+    const std::vector<row> cases{
+        {"bytes no text has, with more to come", binary_head, large, true},
+        {"the same, a byte short of a whole number of colours", binary_head, large - 1, false},
+        {"text so far, with more to come", text_head, large, false},
+        {"text so far after a BOM, with more to come", "\xEF\xBB\xBF" + text_head, large, false},
+        {"the whole of a printable file without line ends", "ABCDEFGHI", 9, true},
+        {"the whole of a hex list", "#102030\n", 8, false},
+        {"the start of a PNG", png_signature + std::string(8, '\0'), large, false},
+        {"the start of a GIMP palette", "GIMP Palette\n\x01", large, false},
+        {"the whole of a colour table", table(16, 0xFFFF), palramp::table_size, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(palramp::raw_whatever_follows(exact_copy(c.head), c.size), c.raw) << c.what;
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
-// TGA images without a colour map, told by sizes that account for the whole
-// file and read from their pixels as palette images; colour maps of 8-bit
-// grey entries; and bytes that start as a TGA's header but are no TGA. Every
-// file is written here, field by field, from the format's published layout.
+// TGA images: a colour map, in index order, and the refusal of damage to
+// it; images without one, told by sizes that account for the whole file and
+// read from their pixels as palette images; colour maps of 8-bit grey
+// entries; and bytes that start as a TGA's header but are no TGA. Every file
+// is written here, field by field, from the format's published layout.
 
 #include "palette.hpp"
 
@@ -156,11 +157,6 @@ std::string tga(const picture& p, const layout& l)
     return l.end == after::nothing ? file : with_footer(file, l.end == after::extension_and_footer);
 }
 
-std::string with(std::string s, std::size_t at, std::string_view part)
-{
-    return s.replace(at, part.size(), part);
-}
-
 bytes rgb_of(const colours& of)
 {
     bytes b;
@@ -218,9 +214,37 @@ struct told_case {
     colours read_as; // when not `of`: the pixels made opaque
 };
 
+// The header of a TGA of this type, 1 by 1 pixels of 8 bits, with a colour
+// map of `length` entries of `bits` from index `first`, after an ID field of
+// `id` bytes.
+std::string tga_header(unsigned type, unsigned length, unsigned bits, unsigned first = 0, unsigned id = 0)
+{
+    const unsigned map_type = length == 0 ? 0 : 1;
+    return std::string{static_cast<char>(id), static_cast<char>(map_type), static_cast<char>(type)}
+    + le16(first) + le16(length) + static_cast<char>(bits) + le16(0) + le16(0) + le16(1) + le16(1) + '\x08'
+        + '\x20'; // the first line at the top
+}
+
+// A TGA of this header, its ID field, its colour map and one pixel.
+std::string tga(const std::string& header, const std::string& map)
+{
+    return header + std::string(static_cast<unsigned char>(header[0]), 'i') + map + '\0';
+}
+
+// What ends a TGA 2.0 file: no extension area, no developer area, and the
+// signature.
+const std::string tga_footer = std::string(8, '\0') + "TRUEVISION-XFILE.\0"s;
+
+// A TGA map entry of 16 bits: the attribute bit, then 5 bits each of red,
+// green and blue.
+std::string a1r5g5b5(unsigned a, unsigned r, unsigned g, unsigned b)
+{
+    return le16(a << 15U | r << 10U | g << 5U | b);
+}
+
 TEST(PaletteTga, ToldByItsSizesAndReadFromItsPixels)
 {
-    const told_case cases[] = {
+    const std::vector<told_case> cases{
         {"32 bits with 8 of alpha, from the bottom, as GIMP exports", {2, 32, 0x08}, dusk_then_clear, {}},
         {"32 bits from the top", {2, 32, 0x28}, dusk_then_clear, {}},
         {"32 bits with 8 of alpha, every alpha 0", {2, 32, 0x08}, dusk_without_alpha, dusk},
@@ -298,10 +322,11 @@ TEST(PaletteTga, BytesWhoseSizesDoNotAddUpAreNoTga)
     const picture p = cells(3, 2, 2, dusk);
     const std::string stored = tga(p, {2, 24, 0});
     const std::string packed = tga(p, {10, 24, 0});
-    const struct {
+    struct row {
         const char* what;
         std::string file;
-    } cases[] = {
+    };
+    const std::vector<row> cases{
         {"three bytes past the pixels", stored + "\x01\x02\x03"},
         {"three bytes short of them", stored.substr(0, stored.size() - 3)},
         {"an ID field that leaves no room for the pixels", with(stored, 0, "\x03")},
@@ -327,22 +352,13 @@ TEST(PaletteTga, BytesWhoseSizesDoNotAddUpAreNoTga)
     }
 }
 
-struct refusal_case {
-    const char* what;
-    std::string file;
-    std::optional<palette_kind> forced;
-    palette_kind kind;
-    const char* found;
-    const char* says;
-};
-
 TEST(PaletteTga, RefusedByName)
 {
     const picture p = cells(3, 2, 2, dusk);
     const picture photo = cells(4, 4, 1, distinct(16));
     const std::string stored = tga(p, {2, 24, 0});
     const std::string packed = tga(p, {10, 24, 0});
-    const refusal_case cases[] = {
+    const std::vector<refusal_case> cases{
         {"a truecolour TGA that is no palette image", tga(photo, {2, 32, 0x08}), std::nullopt,
             palette_kind::palette_image, "a truecolour TGA",
             "a truecolour TGA of 4 x 4 pixels with 16 colours is no palette image (a grid of one-colour "
@@ -382,18 +398,11 @@ TEST(PaletteTga, RefusedByName)
             "a palette image is a PNG, a GIF, a BMP of 1 to 32 bits, or a truecolour or greyscale TGA, and "
             "this file is none of them"},
     };
-    for (const auto& c : cases) {
-        const palramp::palette_read r = read(c.file, c.forced);
-        EXPECT_EQ(r.kind, c.kind) << c.what;
-        EXPECT_FALSE(r.ok) << c.what;
-        EXPECT_TRUE(r.bytes.empty()) << c.what;
-        EXPECT_EQ(r.what, c.found) << c.what;
-        EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
-    }
+    check_refusals(cases);
     // An image that is no palette image still has its distinct colours.
     const palramp::palette_read all
-        = palramp::read_palette(exact_copy(cases[0].file), std::nullopt, pixel_colours::distinct);
-    EXPECT_TRUE(read(cases[0].file).distinct_readable);
+        = palramp::read_palette(exact_copy(cases[0].content), std::nullopt, pixel_colours::distinct);
+    EXPECT_TRUE(read(cases[0].content).distinct_readable);
     EXPECT_TRUE(all.ok) << all.error;
     EXPECT_EQ(all.what, "the distinct colours of a truecolour TGA of 4 x 4 pixels");
     EXPECT_EQ(all.bytes, rgb_of(distinct(16)));
@@ -409,12 +418,13 @@ TEST(PaletteTga, AHeadThatMayBeATgaIsReadWhole)
     const std::string stored = tga(p, {2, 32, 0x08});
     const std::string packed = tga(p, {10, 24, 0, "", 0, true});
     ASSERT_GT(packed.size(), palramp::head_size);
-    const struct {
+    struct row {
         const char* what;
         std::string file;
         bool told_from_head;
         bool read_whole;
-    } cases[] = {
+    };
+    const std::vector<row> cases{
         {"uncompressed", stored, true, true},
         {"uncompressed, cut short", stored.substr(0, stored.size() - 4), false, false},
         {"run-length", packed, true, true},
@@ -435,6 +445,182 @@ TEST(PaletteTga, AHeadThatMayBeATgaIsReadWhole)
             EXPECT_EQ(r.bytes, rgb_of(distinct(64))) << c.what;
         }
     }
+}
+
+TEST(PaletteTga, ToldByItsHeaderAndColourMap)
+{
+    const std::string mapped = tga_header(1, 2, 24);
+    const std::vector<kind_case> cases{
+        {"TGA, colour-mapped", tga(mapped, counting(6)), palette_kind::tga},
+        {"TGA, colour-mapped, run-length", tga(tga_header(9, 2, 24), counting(6)), palette_kind::tga},
+        {"TGA, 16-bit pixels and map", tga(with(tga_header(1, 300, 16), 16, "\x10"), counting(600)),
+            palette_kind::tga},
+        {"TGA, an ID field", tga(tga_header(1, 2, 24, 0, 7), counting(6)), palette_kind::tga},
+        {"TGA, a footer", tga(mapped, counting(6)) + tga_footer, palette_kind::tga},
+        {"TGA, longer than the head", tga(tga_header(1, 2, 24), counting(6)) + std::string(5000, '\0'),
+            palette_kind::tga},
+        {"TGA, truecolour, a footer", tga(tga_header(2, 0, 0), "") + tga_footer, palette_kind::palette_image},
+        {"TGA, greyscale, run-length, a footer", tga(tga_header(11, 0, 0), "") + tga_footer,
+            palette_kind::palette_image},
+        {"TGA, colour-mapped, a footer, entries of 8 bits",
+            tga(with(mapped, 7, "\x08"), counting(2)) + tga_footer, palette_kind::tga},
+        {"colours that start as a TGA's header, short of its end", mapped.substr(0, 17), palette_kind::raw},
+        {"colours that start as a truecolour TGA", tga(tga_header(2, 0, 0), ""), palette_kind::raw},
+        {"colours that end as a TGA does, with no TGA's colour map type",
+            tga(with(tga_header(2, 0, 0), 1, "\x02"), "") + tga_footer, palette_kind::raw},
+        {"colours that start as a truecolour TGA with a colour map", tga(tga_header(2, 2, 24), counting(6)),
+            palette_kind::raw},
+        {"colours that start as a TGA, no colour map", tga(with(mapped, 1, "\x00"s), counting(6)),
+            palette_kind::raw},
+        {"colours that start as a TGA, image type 5", tga(with(mapped, 2, "\x05"), counting(6)),
+            palette_kind::raw},
+        {"TGA, colour-mapped, entries of 8 bits", tga(with(mapped, 7, "\x08"), counting(2)),
+            palette_kind::tga},
+        {"colours that start as a TGA, no entries", tga(with(mapped, 5, le16(0)), ""), palette_kind::raw},
+        {"colours that start as a TGA, pixels of 4 bits", tga(with(mapped, 16, "\x04"), counting(6)),
+            palette_kind::raw},
+        {"colours that start as a TGA, more entries than 8 bits index",
+            tga(tga_header(1, 2, 24, 255), counting(6)), palette_kind::raw},
+        {"colours that start as a TGA, no width", tga(with(mapped, 12, le16(0)), counting(6)),
+            palette_kind::raw},
+        {"colours that start as a TGA, no height", tga(with(mapped, 14, le16(0)), counting(6)),
+            palette_kind::raw},
+        {"colours that start as a TGA, reserved bits set", tga(with(mapped, 17, "\x60"), counting(6)),
+            palette_kind::raw},
+        {"TGA, cut short in its map", tga(mapped, counting(6)).substr(0, 23), palette_kind::tga},
+        {"TGA, cut short in its ID field", tga(tga_header(1, 2, 24, 0, 40), ""), palette_kind::tga},
+    };
+    check_kinds(cases);
+}
+
+TEST(PaletteTga, ReadsItsColourMapInIndexOrder)
+{
+    const bytes dusk{16, 32, 48, 64, 80, 96};
+    const std::vector<read_case> cases{
+        {"TGA, entries of 24 bits, B G R", tga(tga_header(1, 2, 24), "\x30\x20\x10\x60\x50\x40"),
+            palette_kind::tga, "a colour-mapped TGA", dusk},
+        {"TGA, entries of 32 bits, B G R A", tga(tga_header(1, 2, 32), "\x30\x20\x10\xFF\x60\x50\x40\x00"s),
+            palette_kind::tga, "a colour-mapped TGA", dusk},
+        {"TGA, entries of 16 bits",
+            tga(tga_header(1, 4, 16),
+                a1r5g5b5(1, 31, 0, 0) + a1r5g5b5(0, 0, 31, 0) + a1r5g5b5(1, 0, 0, 31)
+                    + a1r5g5b5(0, 1, 16, 30)),
+            palette_kind::tga, "a colour-mapped TGA", {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 132, 247}},
+        {"TGA, entries of 15 bits", tga(tga_header(1, 2, 15), a1r5g5b5(0, 2, 3, 4) + a1r5g5b5(1, 31, 31, 31)),
+            palette_kind::tga, "a colour-mapped TGA", {17, 25, 33, 255, 255, 255}},
+        {"TGA, a map from index 16: its entries as stored, the first for index 16",
+            tga(tga_header(1, 2, 24, 16), "\x30\x20\x10\x60\x50\x40"), palette_kind::tga,
+            "a colour-mapped TGA", dusk},
+        {"TGA, the map after an ID field", tga(tga_header(1, 2, 24, 0, 5), "\x30\x20\x10\x60\x50\x40"),
+            palette_kind::tga, "a colour-mapped TGA", dusk},
+        {"TGA, run-length, a footer", tga(tga_header(9, 2, 24), "\x30\x20\x10\x60\x50\x40") + tga_footer,
+            palette_kind::tga, "a colour-mapped TGA", dusk},
+        {"TGA, entries of 8 bits, a footer: grey levels",
+            tga(with(tga_header(1, 2, 24), 7, "\x08"), counting(2)) + tga_footer, palette_kind::tga,
+            "a colour-mapped TGA", {1, 1, 1, 2, 2, 2}},
+        {"TGA, greyscale, a footer: its one pixel", tga(tga_header(3, 0, 0), "") + tga_footer,
+            palette_kind::palette_image, "a palette image: 1 cell of 1 pixel", {0, 0, 0}},
+        {"TGA, 16-bit pixels, 300 entries", tga(with(tga_header(1, 300, 24), 16, "\x10"), counting(900)),
+            palette_kind::tga, "a colour-mapped TGA", bgr_to_rgb(counting(900))},
+    };
+    check_reads(cases);
+}
+
+TEST(PaletteTga, RefusesAColourMapThatIsDamaged)
+{
+    const std::string mapped = tga_header(1, 2, 24);
+    const std::vector<refusal_case> cases{
+        {"TGA, truecolour, a footer", tga(tga_header(2, 0, 0), "") + tga_footer, std::nullopt,
+            palette_kind::palette_image, "a truecolour TGA",
+            "the header gives 8 bits a pixel, not the 15, 16, 24 or 32 of a truecolour TGA"},
+        {"TGA, truecolour, run-length, without a footer, as TGA", tga(tga_header(10, 0, 0), ""),
+            palette_kind::tga, palette_kind::tga, "a truecolour TGA",
+            "a truecolour TGA holds no colour table: its colours are in its pixels, read as a palette image"},
+        {"TGA, a footer, no colour map", tga(with(mapped, 1, "\x00"s), "") + tga_footer, std::nullopt,
+            palette_kind::tga, "a colour-mapped TGA",
+            "the header gives the colour map type 0, not the 1 of a colour map, which a colour-mapped TGA "
+            "must "
+            "have"},
+        {"TGA, a footer, no entries", tga(with(mapped, 5, le16(0)), "") + tga_footer, std::nullopt,
+            palette_kind::tga, "a colour-mapped TGA", "the header gives a colour map of 0 entries"},
+        {"TGA, a footer, pixels of 24 bits", tga(with(mapped, 16, "\x18"), counting(6)) + tga_footer,
+            std::nullopt, palette_kind::tga, "a colour-mapped TGA",
+            "the header gives 24 bits a pixel, not the 8 or 16 of a colour-mapped TGA"},
+        {"TGA, a footer, more entries than 8 bits index",
+            tga(tga_header(1, 2, 24, 255), counting(6)) + tga_footer, std::nullopt, palette_kind::tga,
+            "a colour-mapped TGA",
+            "the colour map's 2 entries from index 255 run past the 256 that 8 bits a pixel can index"},
+        {"TGA, a footer, no height", tga(with(mapped, 14, le16(0)), counting(6)) + tga_footer, std::nullopt,
+            palette_kind::tga, "a colour-mapped TGA", "the header gives an image of 1 by 0 pixels"},
+        {"TGA, a footer, reserved bits set", tga(with(mapped, 17, "\x80"), counting(6)) + tga_footer,
+            std::nullopt, palette_kind::tga, "a colour-mapped TGA",
+            "the header's image descriptor is 0x80, whose bits 6 and 7, which must be 0, are set"},
+        {"TGA, a footer, a map longer than the file", tga(tga_header(1, 256, 24), counting(6)) + tga_footer,
+            std::nullopt, palette_kind::tga, "a colour-mapped TGA",
+            "the TGA ends inside its colour map of 256 colours"},
+        {"TGA, its map cut short, as TGA", tga(tga_header(1, 256, 24), counting(6)), palette_kind::tga,
+            palette_kind::tga, "a colour-mapped TGA", "the TGA ends inside its colour map of 256 colours"},
+        {"TGA, its ID field cut short, as TGA", tga_header(1, 2, 24, 0, 40) + "abc", palette_kind::tga,
+            palette_kind::tga, "a colour-mapped TGA", "the TGA ends inside its ID field of 40 bytes"},
+        {"raw bytes as TGA", counting(17), palette_kind::tga, palette_kind::tga, "a TGA image",
+            "the file is too short for a TGA: it has 17 bytes, fewer than the 18 of a TGA's header (by its "
+            "content "
+            "it is raw bytes)"},
+        {"a GIMP palette as TGA", "GIMP Palette\n1 2 3\n4 5 6\n", palette_kind::tga, palette_kind::tga,
+            "a TGA image",
+            "not a TGA: the header gives the colour map type 73, not 0 or 1 (by its content it is"},
+        {"a TGA of image type 5 as TGA", tga(with(mapped, 2, "\x05"), counting(6)), palette_kind::tga,
+            palette_kind::tga, "a TGA image",
+            "not a TGA: the header gives the image type 5, not 1, 2, 3, 9, 10 or 11"},
+    };
+    check_refusals(cases);
+}
+
+// A 16-bit entry holds 5-bit fields, which palramp's words are made of:
+// each must come back from palramp as the field it was.
+TEST(PaletteTga, FiveBitMapEntriesComeBackAsTheirFields)
+{
+    std::string map;
+    for (unsigned k = 0; k < 32; ++k) {
+        map += a1r5g5b5(k & 1U, k, 31 - k, k / 2);
+    }
+    const palramp::palette_read r = read(tga(tga_header(1, 32, 16), map));
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.bytes.size(), 96U);
+    for (unsigned k = 0; k < 32; ++k) {
+        EXPECT_EQ(palramp::scale_component(r.bytes[3 * k]), static_cast<int>(k)) << "red " << k;
+        EXPECT_EQ(palramp::scale_component(r.bytes[3 * k + 1]), static_cast<int>(31 - k))
+            << "green " << 31 - k;
+        EXPECT_EQ(palramp::scale_component(r.bytes[3 * k + 2]), static_cast<int>(k / 2)) << "blue " << k / 2;
+    }
+}
+
+// A reader that holds only the head of a file streams it as raw bytes only
+// where the footer at its end, unseen, could not make it a TGA.
+TEST(PaletteTga, AHeadThatMayBeAColourMappedTgaIsReadWhole)
+{
+    const std::string truecolour = tga(tga_header(2, 0, 0), "") + std::string(5001, '\x01') + tga_footer;
+    const std::string no_width
+        = with(tga(tga_header(1, 2, 24), counting(6)), 12, le16(0)) + std::string(5000, '\x01');
+    const std::string binary = counting(5001, 2);
+    struct row {
+        const char* what;
+        std::string file;
+        bool raw;
+    };
+    const std::vector<row> cases{
+        {"a truecolour TGA with a footer", truecolour, false},
+        {"the start of a truecolour TGA without one", truecolour.substr(0, 4500), false},
+        {"a colour-mapped TGA of no width", no_width, false},
+        {"the whole of the start of a truecolour TGA", truecolour.substr(0, 99), true},
+        {"bytes that are no TGA's start", binary, true},
+    };
+    for (const auto& c : cases) {
+        const std::string_view head = std::string_view(c.file).substr(0, palramp::head_size);
+        EXPECT_EQ(palramp::raw_whatever_follows(exact_copy(head), c.file.size()), c.raw) << c.what;
+    }
+    EXPECT_EQ(identify(truecolour), palette_kind::raw) << "the head alone";
+    EXPECT_EQ(read(truecolour).kind, palette_kind::palette_image) << "the whole file";
 }
 
 } // namespace

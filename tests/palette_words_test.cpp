@@ -21,6 +21,7 @@ namespace {
 
 using palette_files::exact_copy;
 using palette_files::read;
+using palette_files::read_as_its_kind;
 using palramp::palette_kind;
 using bytes = std::vector<unsigned char>;
 
@@ -92,7 +93,7 @@ struct words_case {
 
 TEST(PaletteWords, ReadsWordsAsTextInEveryNotation)
 {
-    const words_case cases[] = {
+    const std::vector<words_case> cases{
         {"palramp's output", "31983,7,0,32767,", std::nullopt, {31983, 7, 0, 32767}},
         {"with a final newline, over lines", "31983, 7,\r\n0 ,32767,\n", std::nullopt, {31983, 7, 0, 32767}},
         {"prefixed hex", "0x7FFF 0x001f,\n$03E0, $7C00\n", std::nullopt, {32767, 31, 992, 31744}},
@@ -120,6 +121,9 @@ TEST(PaletteWords, ReadsWordsAsTextInEveryNotation)
         EXPECT_TRUE(r.ok) << c.what << ": " << r.error;
         EXPECT_EQ(r.kind, palette_kind::words) << c.what;
         EXPECT_EQ(words_of(r.bytes), c.words) << c.what;
+        if (!c.forced) {
+            read_as_its_kind(c.what, c.text, palette_kind::words, r.bytes);
+        }
     }
 }
 
@@ -132,7 +136,7 @@ struct words_refusal {
 
 TEST(PaletteWords, RefusesWhatIsNoWordNamingItsLine)
 {
-    const words_refusal cases[] = {
+    const std::vector<words_refusal> cases{
         {"10,20,30,\n", std::nullopt, 1,
             "the text reads two ways: as 15-bit colour words, or as lines of R G B values; choose one with "
             "the format to read it as (words, or lines)"},

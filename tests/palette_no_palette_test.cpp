@@ -1,5 +1,6 @@
-// Files that hold no palette, each told by its signature and named, never
-// taken for colours; and files that start as one of them without what
+// Files that hold no palette: images without a table, the text images SVG
+// and PNM, and files of other kinds, each told by its signature and named,
+// never taken for colours; and files that start as one of them without what
 // confirms it, which are not. Every fixture is written here, byte by byte,
 // from each format's published layout.
 
@@ -7,8 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,11 +31,6 @@ std::string zeros(std::size_t n)
 {
     std::string s(n, '\0');
     return s;
-}
-
-std::string with(std::string s, std::size_t at, std::string_view piece)
-{
-    return s.replace(at, piece.size(), piece);
 }
 
 // A TrueType table directory of these tags, each table 4 bytes after it,
@@ -107,14 +106,137 @@ std::string jxl(char padding_bits)
         + "\x12\x88\x02\x00\x49\x01"s;
 }
 
-TEST(PaletteKnown, NamesFilesThatHoldNoPaletteAndNotTheirNearMisses)
+TEST(PaletteNoPalette, ToldByTheirSignatures)
+{
+    const std::vector<kind_case> cases{
+        {"JPEG", "\xFF\xD8\xFF\xE0\0\x10JFIF"s, palette_kind::no_palette},
+        {"colours that start as a JPEG does", "\xFF\xD8\xFF\x10\x20\x30", palette_kind::raw},
+        {"WebP", "RIFF" + le32(4) + "WEBPVP8 ", palette_kind::no_palette},
+        {"QOI", "qoif" + be32(1) + be32(1) + "\3\0"s + std::string(8, '\0'), palette_kind::no_palette},
+        {"colours that start as a QOI does", "qoif" + be32(1) + be32(1) + "\7\0\0"s, palette_kind::raw},
+        {"SVG", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n",
+            palette_kind::no_palette},
+        {"XML", "<?xml version=\"1.0\"?>\n<colours/>\n", palette_kind::no_palette},
+        {"PPM", "P6\n# by hand\n1 1\n255\n\x01\x02\x03", palette_kind::no_palette},
+        {"PBM", "P1 2 1 0 1\n", palette_kind::no_palette},
+        {"PAM", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nENDHDR\n\1\2\3", palette_kind::no_palette},
+        {"colours that start as a PPM does", "P6\x01\x02\x03\x04", palette_kind::raw},
+    };
+    check_kinds(cases);
+}
+
+TEST(PaletteNoPalette, ImagesWithoutATableAreRefusedByName)
+{
+    const std::vector<refusal_case> cases{
+        {"JPEG", "\xFF\xD8\xFF\xE0\0\x10JFIF\0"s, std::nullopt, palette_kind::no_palette, "a JPEG image",
+            "a JPEG image holds no palette"},
+        {"WebP", "RIFF" + le32(4) + "WEBPVP8 ", std::nullopt, palette_kind::no_palette, "a WebP image",
+            "holds no palette"},
+        {"QOI", "qoif" + be32(1) + be32(1) + "\4\1" + std::string(8, '\0'), std::nullopt,
+            palette_kind::no_palette, "a QOI image", "holds no palette"},
+        {"SVG", "\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n", std::nullopt, palette_kind::no_palette,
+            "an SVG image", "an SVG image holds no palette"},
+        {"XML", "<?xml version=\"1.0\"?>\n<swatches/>\n", std::nullopt, palette_kind::no_palette,
+            "an XML file", "an XML file holds no palette that palramp reads"},
+        {"PGM", "P5 1 1 255\n\x80", std::nullopt, palette_kind::no_palette, "a PGM image",
+            "holds no palette"},
+    };
+    check_refusals(cases);
+}
+
+// Files of other kinds are named, never taken for colours; a signature
+// too short to be sure of, unconfirmed, leaves raw colours raw.
+TEST(PaletteNoPalette, NamesFilesOfKnownKinds)
 {
     const std::string pad(64, '\x11');
-    const struct {
+    std::string pe = "MZ" + std::string(0x3A, '\0') + le32(0x40) + "PE\0\0"s + pad;
+    std::string mp3_frame = "\xFF\xFB\x90\x00"s + std::string(413, '\x55');
+    const std::string truetype = "\0\x01\0\0"s + be16(9) + be16(128) + be16(3) + be16(16) + pad;
+    struct row {
+        std::string content;
+        const char* what; // or nothing for raw bytes
+    };
+    const std::vector<row> cases{
+        {"PK\x03\x04"s + pad, "a zip archive"},
+        {"\x1F\x8B\x08\0"s + pad, "a gzip file"},
+        {"BZh91AY&SY"s + pad, "a bzip2 file"},
+        {"\xFD"
+         "7zXZ\0"s
+                + pad,
+            "an xz file"},
+        {"\x28\xB5\x2F\xFD"s + pad, "a Zstandard file"},
+        {"7z\xBC\xAF\x27\x1C"s + pad, "a 7z archive"},
+        {"Rar!\x1A\x07\x01"s + pad, "a RAR archive"},
+        {"%PDF-1.7\n" + pad, "a PDF document"},
+        {"%!PS-Adobe-3.0\n" + pad, "a PostScript document"},
+        {"\x7F"
+         "ELF\x02\x01"s
+                + pad,
+            "an ELF program or library"},
+        {pe, "a Windows program or library"},
+        {"\xCF\xFA\xED\xFE"s + pad, "a Mach-O program or library"},
+        {"\0asm\x01\0\0\0"s + pad, "a WebAssembly module"},
+        {"SQLite format 3\0"s + pad, "an SQLite database"},
+        {"OggS\0\x02"s + pad, "an Ogg audio or video file"},
+        {"fLaC\0"s + pad, "a FLAC audio file"},
+        {"RIFF" + le32(100) + "WAVEfmt " + pad, "a WAV audio file"},
+        {"RIFF" + le32(100) + "AVI LIST" + pad, "an AVI video"},
+        {"RIFF" + le32(100) + "ACON" + pad, "a RIFF file of the form \"ACON\""},
+        {"ID3\x03\0\0\0\0\x10\x7F"s + pad, "an MP3 audio file"},
+        {mp3_frame + mp3_frame, "an MP3 audio file"},
+        {be32(24) + "ftypisom" + pad, "an MP4 or other ISO media file"},
+        {truetype, "a TrueType font"},
+        {"OTTO\0\x0A"s + pad, "an OpenType font"},
+        {"wOF2"s + pad, "a WOFF2 font"},
+        {"\xDE\x12\x04\x95"s + pad, "a compiled message catalogue"},
+        {"gimp xcf v011\0"s + pad, "a GIMP image (XCF)"},
+        {"8BPS\0\x01\0\0\0\0\0\0"s + pad, "a Photoshop image (PSD)"},
+        {"DDS |\0\0\0"s + pad, "a DDS texture"},
+        {"\xABKTX 11\xBB\r\n\x1A\n"s + pad, "a KTX texture"},
+        {"\x76\x2F\x31\x01\x02"s + pad, "an OpenEXR image"},
+        // Raw colours that start as one of them does, unconfirmed.
+        {"\x1F\x8B\x08\xFF"s + pad, nullptr},
+        {"BZh9\x10\x20\x30\x40\x50\x60"s + pad, nullptr},
+        {"MZ"s + pad, nullptr},
+        {mp3_frame, nullptr},
+        {"\0\x01\0\0"s + pad, nullptr},
+        {"8BPS\0\x03"s + pad, nullptr},
+        {"RIFF" + le32(100) + "\x01\x02\x03\x04" + pad, nullptr},
+        {be32(24) + "ftyp\x01\x02\x03\x04" + pad, nullptr},
+    };
+    for (const auto& c : cases) {
+        const palramp::palette_read r = read(c.content);
+        const std::string shown = c.what == nullptr ? "raw bytes" : c.what;
+        if (c.what == nullptr) {
+            // As a whole number of colours, which raw bytes must be.
+            std::string colours = c.content;
+            colours.resize((colours.size() + 2) / 3 * 3, '\x11');
+            const palramp::palette_read as_raw = read(colours);
+            EXPECT_EQ(as_raw.kind, palette_kind::raw) << shown << ": " << as_raw.what;
+            EXPECT_TRUE(as_raw.ok) << shown;
+            continue;
+        }
+        EXPECT_EQ(r.kind, palette_kind::no_palette) << shown;
+        EXPECT_FALSE(r.ok) << shown;
+        EXPECT_EQ(r.what, c.what);
+        EXPECT_EQ(r.error, std::string(c.what) + " holds no palette that palramp reads");
+        EXPECT_EQ(identify(std::string_view(c.content).substr(0, palramp::head_size), c.content.size()),
+            palette_kind::no_palette)
+            << shown;
+        // Raw bytes can still be asked for.
+        EXPECT_TRUE(read(c.content, palette_kind::raw).ok) << shown;
+    }
+}
+
+TEST(PaletteNoPalette, NamesFilesThatHoldNoneAndNotTheirNearMisses)
+{
+    const std::string pad(64, '\x11');
+    struct row {
         const char* name;
         std::string content;
         const char* what; // nothing when the file is not this kind
-    } cases[] = {
+    };
+    const std::vector<row> cases{
         {"Emacs compiled Lisp", ";ELC\x1B\0\0\0\n;;; Compiled\n"s, "an Emacs compiled Lisp file"},
         {"time zone, version 1", "TZif" + zeros(40) + pad, "a time zone file (TZif)"},
         {"time zone, version 2", "TZif2" + zeros(39) + pad, "a time zone file (TZif)"},
@@ -257,48 +379,6 @@ TEST(PaletteKnown, NamesFilesThatHoldNoPaletteAndNotTheirNearMisses)
             << c.name << ": " << r.error;
         EXPECT_EQ(identify(c.content), palette_kind::no_palette) << c.name;
     }
-}
-
-// An XPM is told by its first line: what follows its array is never read.
-TEST(PaletteKnown, ReadsXpmsWhateverFollowsTheirArray)
-{
-    const std::string xpm_body
-        = "static char *x[] = {\n\"2 1 2 1\",\n\"a c #102030\",\n\"b c #405060\",\n\"ab\"\n};\n";
-    const struct {
-        const char* name;
-        std::string content;
-        const char* what;
-    } cases[] = {
-        {"bytes after the array", "/* XPM */\n" + xpm_body + "\x1A\0\x01\x02"s, "an XPM image"},
-        {"control bytes in a comment", "/* XPM */\n/* \x01\x02\x7F */\n" + xpm_body, "an XPM image"},
-        {"XPM2", "! XPM2\n2 1 2 1\na c #102030\nb c #405060\nab\n", "an XPM2 image"},
-        {"XPM2 with CR LF and comments",
-            "! XPM2\r\n! made by hand\r\n2 1 2 1\r\na c #102030\r\n! blue\r\nb c #405060\r\n",
-            "an XPM2 image"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(identify(c.content), palette_kind::xpm) << c.name;
-        const palramp::palette_read r = read(c.content);
-        EXPECT_EQ(r.kind, palette_kind::xpm) << c.name;
-        EXPECT_TRUE(r.ok) << c.name << ": " << r.error;
-        EXPECT_EQ(r.what, c.what) << c.name;
-        EXPECT_EQ(r.bytes, (bytes{0x10, 0x20, 0x30, 0x40, 0x50, 0x60})) << c.name;
-    }
-}
-
-TEST(PaletteKnown, RefusesAnXpm2ByItsOwnName)
-{
-    const palramp::palette_read r = read("! XPM2\n2 1 2 1\na c #102030\nb c bluish\n");
-    EXPECT_EQ(r.kind, palette_kind::xpm);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.what, "an XPM2 image");
-    EXPECT_EQ(r.line, 4U);
-    EXPECT_EQ(r.line_text, "b c bluish");
-    const palramp::palette_read short_of_colours = read("! XPM2\n1 1 2 1\na c #102030\n");
-    EXPECT_EQ(short_of_colours.what, "an XPM2 image");
-    EXPECT_NE(short_of_colours.error.find("the XPM2 ends after 1 of the 2 colours that line 2 gives"),
-        std::string::npos)
-        << short_of_colours.error;
 }
 
 } // namespace
