@@ -88,6 +88,18 @@ def check_unwritable_directory(export):
                 os.setgroups([])
                 os.setgid(user[1])
                 os.setuid(user[0])
+        # A build in a directory that only its owner may enter is out of
+        # nobody's reach.
+        if user:
+            try:
+                reachable = subprocess.run(export + ["--version"], cwd=d, capture_output=True, timeout=TIMEOUT,
+                                           preexec_fn=become).returncode == 0
+            except OSError:
+                reachable = False
+            if not reachable:
+                print("skip -o into a directory that may not be written: nobody, whom file permissions bind, "
+                      "cannot run palramp-export")
+                return []
         r = subprocess.run(export + ["--to=hex", "-o", "locked/x.hex"], cwd=d, capture_output=True,
                            timeout=TIMEOUT, preexec_fn=become)
         err = r.stderr.decode(errors="replace")
