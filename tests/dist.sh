@@ -150,6 +150,15 @@ imports() {
   "$@" "$work/notes.txt" >/dev/null 2>&1 || status=$?
   [ "$status" = 1 ] || fail "$* exited $status on text that is no palette, not 1"
 }
+# exports RUN... IMPORT EXPORT: the colours palramp-import reads from a GIMP
+# palette, written back as one by palramp-export, read again as the same.
+exports() {
+  local export=${*: -1} import=${*: -2:1} got
+  local run=("${@:1:$#-2}")
+  got=$("${run[@]}" "$import" - <"$work/dusk.gpl" | "${run[@]}" "$export" --to=gpl - | "${run[@]}" "$import" - |
+    od -An -tx1 | tr -d ' \n') || fail "$export on the colours of a GIMP palette"
+  [ "$got" = 8040ff102030 ] || fail "$export's GIMP palette of a GIMP palette's colours is read as $got"
+}
 for t in "${targets[@]}"; do
   read -r arch processor machine libs run <<<"$t"
   [ "$run" = "-" ] && run=
@@ -187,7 +196,8 @@ for t in "${targets[@]}"; do
   fixtures $run_deb "$work/$arch/usr/bin/palramp"
   # shellcheck disable=SC2086
   imports $run_deb "$work/$arch/usr/bin/palramp-import"
-  echo "dist: $deb: $depends; lintian and hardening-check pass, and so do the fixtures and palramp-import"
+  exports $run_deb "$work/$arch/usr/bin/palramp-import" "$work/$arch/usr/bin/palramp-export"
+  echo "dist: $deb: $depends; lintian and hardening-check pass, and so do the fixtures, palramp-import and palramp-export"
 
   name=palramp-$version-linux-$processor
   tar -xzf "$name.tar.gz" -C "$work"
@@ -204,6 +214,7 @@ for t in "${targets[@]}"; do
   fixtures $run "$work/$name/bin/palramp"
   # shellcheck disable=SC2086
   imports $run "$work/$name/bin/palramp-import"
+  exports $run "$work/$name/bin/palramp-import" "$work/$name/bin/palramp-export"
   echo "dist: $name.tar.gz: ${kind#*: }"
 done
 
@@ -242,7 +253,8 @@ export WINEDEBUG=-all
 /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1
 fixtures /usr/lib/wine/wine64 "$exe"
 imports /usr/lib/wine/wine64 "${exe%.exe}-import.exe"
-echo "dist: $zip: palramp.exe and palramp-import.exe import $dlls; the fixtures and palramp-import pass under Wine"
+exports /usr/lib/wine/wine64 "${exe%.exe}-import.exe" "${exe%.exe}-export.exe"
+echo "dist: $zip: its three programs import $dlls; the fixtures, palramp-import and palramp-export pass under Wine"
 
 # The source tarball is all a build needs: no git (a git that fails stands
 # first on the PATH), nothing of this checkout.
