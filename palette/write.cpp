@@ -1,10 +1,10 @@
 // The kinds that need no library: text a line a colour, Adobe's two binary
 // kinds, and the 15-bit words that palramp prints or a ROM holds.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -61,16 +61,29 @@ unsigned word_of(std::string_view colours, std::size_t at)
         static_cast<int>(byte_of(colours, at + 1)), static_cast<int>(byte_of(colours, at + 2))));
 }
 
-std::string hex_of(std::string_view colours, std::size_t at)
+// The colour at `at` as rrggbb.
+void append_hex(std::string& out, std::string_view colours, std::size_t at)
 {
     constexpr std::string_view digits = "0123456789abcdef";
-    std::string hex;
     for (std::size_t i = 0; i < record_size; ++i) {
         const unsigned b = byte_of(colours, at + i);
-        hex += digits[b >> 4U];
-        hex += digits[b & 15U];
+        out += digits[b >> 4U];
+        out += digits[b & 15U];
     }
-    return hex;
+}
+
+// A byte in decimal, padded with blanks to `places` where it is shorter.
+void append_decimal(std::string& out, unsigned b, int places = 0)
+{
+    const int digits = b >= 100 ? 3 : b >= 10 ? 2 : 1;
+    out.append(static_cast<std::size_t>(std::max(places - digits, 0)), ' ');
+    if (b >= 100) {
+        out += static_cast<char>('0' + b / 100);
+    }
+    if (b >= 10) {
+        out += static_cast<char>('0' + b / 10 % 10);
+    }
+    out += static_cast<char>('0' + b % 10);
 }
 
 void append_big_endian(std::string& out, std::uint32_t value, int bytes)
@@ -90,11 +103,14 @@ std::string colours_text(std::size_t n)
 palette_written write_gpl(std::string_view colours, const export_options& options)
 {
     std::string out = "GIMP Palette\nName: " + options.name + "\nColumns: 16\n#\n";
+    out.reserve(out.size() + colours.size() / record_size * std::size("255 255 255\trrggbb\n"));
     for (std::size_t at = 0; at < colours.size(); at += record_size) {
-        std::array<char, 16> line{};
-        static_cast<void>(std::snprintf(line.data(), line.size(), "%3u %3u %3u\t", byte_of(colours, at),
-            byte_of(colours, at + 1), byte_of(colours, at + 2)));
-        out += line.data() + hex_of(colours, at) + "\n";
+        for (std::size_t i = 0; i < record_size; ++i) {
+            append_decimal(out, byte_of(colours, at + i), 3);
+            out += i + 1 < record_size ? ' ' : '\t';
+        }
+        append_hex(out, colours, at);
+        out += '\n';
     }
     return {out, {}};
 }
@@ -106,9 +122,12 @@ palette_written write_jasc(std::string_view colours, const export_options& /*opt
         return {{}, "no colours to write: a JASC palette holds 1 colour or more"};
     }
     std::string out = "JASC-PAL\r\n0100\r\n" + std::to_string(colours.size() / record_size) + "\r\n";
+    out.reserve(out.size() + colours.size() / record_size * std::size("255 255 255\r\n"));
     for (std::size_t at = 0; at < colours.size(); at += record_size) {
-        out += std::to_string(byte_of(colours, at)) + " " + std::to_string(byte_of(colours, at + 1)) + " "
-            + std::to_string(byte_of(colours, at + 2)) + "\r\n";
+        for (std::size_t i = 0; i < record_size; ++i) {
+            append_decimal(out, byte_of(colours, at + i));
+            out += i + 1 < record_size ? " " : "\r\n";
+        }
     }
     return {out, {}};
 }
@@ -116,8 +135,10 @@ palette_written write_jasc(std::string_view colours, const export_options& /*opt
 palette_written write_hex(std::string_view colours, const export_options& /*options*/)
 {
     std::string out;
+    out.reserve(colours.size() / record_size * std::size("rrggbb\n"));
     for (std::size_t at = 0; at < colours.size(); at += record_size) {
-        out += hex_of(colours, at) + "\n";
+        append_hex(out, colours, at);
+        out += '\n';
     }
     return {out, {}};
 }
@@ -137,7 +158,9 @@ palette_written write_ase(std::string_view colours, const export_options& /*opti
         append_big_endian(out, ase_colour, 2);
         append_big_endian(out, entry_size, 4);
         append_big_endian(out, name_units, 2);
-        for (const char c : hex_of(colours, at)) {
+        std::string hex;
+        append_hex(hex, colours, at);
+        for (const char c : hex) {
             append_big_endian(out, static_cast<unsigned char>(c), 2);
         }
         append_big_endian(out, 0, 2);
@@ -178,6 +201,7 @@ palette_written write_act(std::string_view colours, const export_options& /*opti
 palette_written write_words(std::string_view colours, const export_options& /*options*/)
 {
     std::string out;
+    out.reserve(colours.size() / record_size * std::size("32767,"));
     for (std::size_t at = 0; at < colours.size(); at += record_size) {
         const unsigned w = word_of(colours, at);
         const std::uint64_t text = text_bytes(w);
@@ -191,6 +215,7 @@ palette_written write_words(std::string_view colours, const export_options& /*op
 palette_written write_bgr555(std::string_view colours, const export_options& /*options*/)
 {
     std::string out;
+    out.reserve(colours.size() / record_size * 2);
     for (std::size_t at = 0; at < colours.size(); at += record_size) {
         const unsigned w = word_of(colours, at);
         out += static_cast<char>(w & 0xFFU);
