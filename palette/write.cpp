@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "colour_word.hpp"
+#include "format.hpp"
 #include "record.hpp"
-#include "word_text.hpp"
 #include "writers.hpp"
 
 namespace palramp {
@@ -198,17 +198,15 @@ palette_written write_act(std::string_view colours, const export_options& /*opti
     return {out, {}};
 }
 
+// The text palramp prints, by the formatter palramp prints it with.
 palette_written write_words(std::string_view colours, const export_options& /*options*/)
 {
-    std::string out;
-    out.reserve(colours.size() / record_size * std::size("32767,"));
-    for (std::size_t at = 0; at < colours.size(); at += record_size) {
-        const unsigned w = word_of(colours, at);
-        const std::uint64_t text = text_bytes(w);
-        for (int i = 0; i < text_size(w); ++i) {
-            out += static_cast<char>(text >> (8U * static_cast<unsigned>(i)) & 0xFFU);
-        }
-    }
+    constexpr std::size_t longest = std::size("32767,") - 1;
+    const std::size_t records = colours.size() / record_size;
+    std::string out(records * longest + text_overhang, '\0');
+    const char* end
+        = best_formatter()(reinterpret_cast<const unsigned char*>(colours.data()), records, out.data());
+    out.resize(static_cast<std::size_t>(end - out.data()));
     return {out, {}};
 }
 
