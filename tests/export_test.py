@@ -33,14 +33,14 @@ def run(command, d, args, stdin=b"", stdout="pipe"):
     kw = dict(cwd=d, stderr=subprocess.PIPE, timeout=TIMEOUT, input=stdin)
     if stdout == "pipe":
         r = subprocess.run(command + args, stdout=subprocess.PIPE, **kw)
-        return r.stdout, r.stderr.decode(errors="replace"), r.returncode
+        return r.stdout, r.stderr.replace(b"\r\n", b"\n").decode(errors="replace"), r.returncode
     if stdout == "closed":
         r = subprocess.run(command + args, stdout=subprocess.DEVNULL, preexec_fn=lambda: os.close(1), **kw)
-        return b"", r.stderr.decode(errors="replace"), r.returncode
+        return b"", r.stderr.replace(b"\r\n", b"\n").decode(errors="replace"), r.returncode
     if stdout == "full":
         with open("/dev/full", "wb") as f:
             r = subprocess.run(command + args, stdout=f, **kw)
-        return b"", r.stderr.decode(errors="replace"), r.returncode
+        return b"", r.stderr.replace(b"\r\n", b"\n").decode(errors="replace"), r.returncode
     main, child = pty.openpty()
     try:
         r = subprocess.run(command + args, stdout=child, **kw)
@@ -52,7 +52,7 @@ def run(command, d, args, stdin=b"", stdout="pipe"):
                 out += chunk
         except OSError:
             pass
-        return out, r.stderr.decode(errors="replace"), r.returncode
+        return out, r.stderr.replace(b"\r\n", b"\n").decode(errors="replace"), r.returncode
     finally:
         os.close(main)
         if child is not None:
@@ -102,7 +102,7 @@ def check_unwritable_directory(export):
                 return []
         r = subprocess.run(export + ["--to=hex", "-o", "locked/x.hex"], cwd=d, capture_output=True,
                            timeout=TIMEOUT, preexec_fn=become)
-        err = r.stderr.decode(errors="replace")
+        err = r.stderr.replace(b"\r\n", b"\n").decode(errors="replace")
         problems = []
         if r.returncode != 1 or not re.fullmatch(r"palramp-export: locked/x\.hex: .*Permission denied\n", err):
             problems.append(f"exit {r.returncode}, standard error {err!r}")
@@ -419,9 +419,21 @@ def cases(version):
 
 def check_case(export, case):
     name, args, files, stdin, stdout, status, out, err, after = case
+    windows = export[-1].endswith(".exe")
+    if windows and stdout == "tty" and out:
+        # Wine's console writes escapes of its own around what a terminal shows.
+        print(f"skip {name}: what Wine shows on a terminal is not the program's output alone")
+        return []
+    if windows and any("\n" in f or f.endswith(".") for f in files):
+        print(f"skip {name}: Windows has no file whose name holds a line end or ends in a dot")
+        return []
 
     def check(d):
         got, text, code = run(export, d, args, stdin, stdout)
+        # The palettes are written in binary; only what printf prints is text,
+        # which Windows ends with CR LF.
+        if windows and args in (["--version"], ["--help"]):
+            got = got.replace(b"\r\n", b"\n")
         problems = []
         if code != status:
             problems.append(f"exit {code}, want {status}")
