@@ -2,17 +2,9 @@
 #include <vector>
 
 #include "palette.hpp"
+#include "reading.hpp"
 
 namespace palramp {
-
-namespace {
-
-std::string colours_text(std::uint64_t n)
-{
-    return std::to_string(n) + (n == 1 ? " colour" : " colours");
-}
-
-} // namespace
 
 std::vector<std::string> correction_warnings(
     correction applied, unsigned bits, const five_bit_survey& survey, const correction_names& names)
@@ -42,7 +34,7 @@ std::vector<std::string> correction_warnings(
     }
     const bool five = saved_as_5_bit(survey, bits);
     const bool six = saved_as_6_bit(bits);
-    const std::string lowered = colours_text(survey.lowered);
+    const std::string lowered = reading::counted(survey.lowered, "colour", "colours");
     if (five && six) {
         said.push_back(
             "no value is over 63, as in 6-bit colours, and every value is a 5-bit level widened to 8 "

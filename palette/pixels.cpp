@@ -17,6 +17,7 @@
 namespace palramp {
 namespace {
 
+using reading::counted;
 using reading::decoding_end;
 using reading::pixel_rows;
 
@@ -25,11 +26,6 @@ using reading::pixel_rows;
 constexpr std::size_t most_counted = std::size_t{1} << 15U;
 constexpr std::size_t channels = 4;
 
-std::string count(std::size_t n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 std::string size_of(std::size_t width, std::size_t height)
 {
     return std::to_string(width) + " x " + std::to_string(height) + " pixels";
@@ -37,10 +33,10 @@ std::string size_of(std::size_t width, std::size_t height)
 
 std::string grid_what(const cell_grid& grid)
 {
-    std::string what = "a palette image: " + count(colour_cells(grid), "cell", "cells") + " of "
+    std::string what = "a palette image: " + counted(colour_cells(grid), "cell", "cells") + " of "
         + (grid.cell == 1 ? std::string("1 pixel") : size_of(grid.cell, grid.cell));
     if (grid.empty != 0) {
-        what += ", then " + count(grid.empty, "transparent one", "transparent ones");
+        what += ", then " + counted(grid.empty, "transparent one", "transparent ones");
     }
     return what;
 }
@@ -150,8 +146,8 @@ public:
         const std::size_t colours = seen_->size();
         r.what = what_;
         r.error = image + " with "
-            + (colours > most_counted ? "more than " + count(most_counted, "colour", "colours")
-                                      : count(colours, "colour", "colours"))
+            + (colours > most_counted ? "more than " + counted(most_counted, "colour", "colours")
+                                      : counted(colours, "colour", "colours"))
             + " is no palette image (a grid of one-colour squares)";
         r.distinct_readable = true;
         return r;

@@ -107,6 +107,12 @@ std::string shown(std::string_view line);
 // shown(), in double quotes.
 std::string quoted(std::string_view line);
 
+// A count as a message gives it: "1 colour", "3 colours".
+inline std::string counted(std::uint64_t n, std::string_view one, std::string_view many)
+{
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 // Where the first line of text ends: at a LF, a CR LF or a CR alone, as
 // editors of every system save them; npos when it does not end.
 std::size_t line_end(std::string_view text);

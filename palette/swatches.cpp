@@ -84,11 +84,6 @@ std::optional<std::size_t> ase_values(std::string_view model)
 constexpr std::string_view ase_file = "the Swatch Exchange file";
 constexpr std::string_view ase_files = "the Swatch Exchange file's ";
 
-std::string count_of(std::size_t n, const char* thing)
-{
-    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
-}
-
 // A value as a message quotes it: as few digits as give back the same float.
 // No locale is set, so the decimal point is a point.
 std::string shown_value(float x)
@@ -493,9 +488,10 @@ palette_read read_ase(std::string_view file)
     if (at != file.size()) {
         const std::optional<std::size_t> more = blocks_in(file.substr(at));
         return refusal(palette_kind::ase,
-            std::string(ase_files) + "header gives " + count_of(blocks, "block") + ", and "
+            std::string(ase_files) + "header gives " + counted(blocks, "block", "blocks") + ", and "
                 + (more ? "the file holds " + std::to_string(blocks + *more)
-                        : "the file goes on for " + count_of(file.size() - at, "byte") + " that are no block")
+                        : "the file goes on for " + counted(file.size() - at, "byte", "bytes")
+                            + " that are no block")
                 + ": the file is damaged");
     }
     r.ok = true;

@@ -13,13 +13,12 @@
 
 #include "colour_word.hpp"
 #include "format.hpp"
+#include "reading.hpp"
 #include "record.hpp"
 #include "writers.hpp"
 
 namespace palramp {
 namespace {
-
-constexpr std::size_t most_table = 256;
 
 struct kind_row {
     export_kind kind;
@@ -62,14 +61,22 @@ unsigned word_of(std::string_view colours, std::size_t at)
 }
 
 // The colour at `at` as rrggbb.
-void append_hex(std::string& out, std::string_view colours, std::size_t at)
+std::array<char, 2 * record_size> hex_of(std::string_view colours, std::size_t at)
 {
     constexpr std::string_view digits = "0123456789abcdef";
+    std::array<char, 2 * record_size> hex{};
     for (std::size_t i = 0; i < record_size; ++i) {
         const unsigned b = byte_of(colours, at + i);
-        out += digits[b >> 4U];
-        out += digits[b & 15U];
+        hex.at(2 * i) = digits[b >> 4U];
+        hex.at(2 * i + 1) = digits[b & 15U];
     }
+    return hex;
+}
+
+void append_hex(std::string& out, std::string_view colours, std::size_t at)
+{
+    const std::array<char, 2 * record_size> hex = hex_of(colours, at);
+    out.append(hex.data(), hex.size());
 }
 
 // A byte in decimal, padded with blanks to `places` where it is shorter.
@@ -91,11 +98,6 @@ void append_big_endian(std::string& out, std::uint32_t value, int bytes)
     for (int i = bytes - 1; i >= 0; --i) {
         out += static_cast<char>(value >> (8U * static_cast<unsigned>(i)) & 0xFFU);
     }
-}
-
-std::string colours_text(std::size_t n)
-{
-    return std::to_string(n) + (n == 1 ? " colour" : " colours");
 }
 
 // GIMP pads each value to three places; its reader takes any blanks, and the
@@ -158,9 +160,7 @@ palette_written write_ase(std::string_view colours, const export_options& /*opti
         append_big_endian(out, ase_colour, 2);
         append_big_endian(out, entry_size, 4);
         append_big_endian(out, name_units, 2);
-        std::string hex;
-        append_hex(hex, colours, at);
-        for (const char c : hex) {
+        for (const char c : hex_of(colours, at)) {
             append_big_endian(out, static_cast<unsigned char>(c), 2);
         }
         append_big_endian(out, 0, 2);
@@ -185,12 +185,13 @@ palette_written write_act(std::string_view colours, const export_options& /*opti
     if (n == 0) {
         return {{}, "no colours to write: a colour table holds 1 colour or more"};
     }
-    if (n > most_table) {
-        return {{}, colours_text(n) + " are more than the 256 that a colour table holds"};
+    if (n > most_indexed) {
+        return {{},
+            reading::counted(n, "colour", "colours") + " are more than the 256 that a colour table holds"};
     }
     std::string out(colours);
-    out.resize(most_table * record_size, '\0');
-    if (n < most_table) {
+    out.resize(most_indexed * record_size, '\0');
+    if (n < most_indexed) {
         constexpr std::uint32_t no_transparent = 0xFFFF;
         append_big_endian(out, static_cast<std::uint32_t>(n), 2);
         append_big_endian(out, no_transparent, 2);
@@ -247,7 +248,7 @@ std::optional<export_kind> export_kind_of_file(std::string_view file_name)
     }
     std::string extension(file_name.substr(dot));
     for (char& c : extension) {
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        c = reading::ascii_lower(c);
     }
     for (const auto& [given, kind] : export_extensions) {
         if (extension == given) {

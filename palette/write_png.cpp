@@ -13,13 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "reading.hpp"
 #include "record.hpp"
 #include "writers.hpp"
 
 namespace palramp {
 namespace {
-
-constexpr std::size_t most_entries = 256;
 
 // The image's shape, and its pixels' indices: a cell a colour, the empty
 // cells of a short last row drawn with the entry after the colours.
@@ -34,25 +33,20 @@ struct layout {
     std::size_t stride = 0; // the bytes of a row
 };
 
-std::string colours_text(std::size_t n)
-{
-    return std::to_string(n) + (n == 1 ? " colour" : " colours");
-}
-
 // Why the colours make no indexed PNG, or nothing.
 std::string lay_out(std::size_t n, const export_options& options, layout& l)
 {
     if (n == 0) {
         return "no colours to draw: a PNG needs 1 colour or more";
     }
-    if (n > most_entries) {
-        return colours_text(n) + " are more than the 256 that an indexed PNG holds";
+    if (n > most_indexed) {
+        return reading::counted(n, "colour", "colours") + " are more than the 256 that an indexed PNG holds";
     }
     l.colours = n;
     l.columns = std::min<std::size_t>(n, options.columns);
     l.rows = (n + options.columns - 1) / options.columns;
     l.entries = n + (l.rows * l.columns > n ? 1 : 0);
-    if (l.entries > most_entries) {
+    if (l.entries > most_indexed) {
         return "256 colours fill an indexed PNG's table, and leave no entry for the empty cells of a short "
                "last row: give --columns a number that 256 is a multiple of";
     }

@@ -35,6 +35,9 @@ std::optional<export_kind> export_kind_of_file(std::string_view file_name);
 // Whether the kind is text, which a terminal may show.
 bool export_is_text(export_kind kind);
 
+// The most colours that an indexed PNG's table and a colour table hold.
+inline constexpr std::size_t most_indexed = 256;
+
 // The largest cell side and the most columns that --cell and --columns take,
 // which hold the largest PNG to 64 Ki pixels a side.
 inline constexpr unsigned most_cell = 256;
