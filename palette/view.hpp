@@ -13,10 +13,9 @@
 namespace palramp::reading {
 
 // Thrown by a view asked for bytes that the file has but that are not at
-// hand: the reading cannot go on before the file is at hand as far as this.
-struct more_needed {
-    std::uint64_t offset = 0;
-};
+// hand: the reading cannot go on before the file is at hand as far as the
+// view's reached().
+struct more_needed { };
 
 // The bytes at hand of a file of size() bytes, its start or all of it. It
 // keeps how far into the file the reading has looked: the bytes it read, and
@@ -64,7 +63,7 @@ public:
         }
         reached_ = std::max(reached_, at + n);
         if (at + n > at_hand_.size()) {
-            throw more_needed{at + n};
+            throw more_needed{};
         }
         return at_hand_.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(n));
     }
