@@ -208,6 +208,28 @@ std::optional<palette_kind> kind_of_name(std::string_view name)
     return std::nullopt;
 }
 
+namespace {
+
+// What the 5-bit tests say of each byte, worked out once rather than with
+// their divisions for every byte of a palette.
+struct five_bit_byte {
+    bool widened = false;   // widened_5_bit()
+    bool lowered = false;   // loses_5_bit_field()
+    unsigned char mended{}; // as fix_5_bit() leaves it
+};
+
+constexpr std::array<five_bit_byte, reading::most_byte + 1> five_bit_bytes = [] {
+    std::array<five_bit_byte, reading::most_byte + 1> table{};
+    for (unsigned b = 0; b <= reading::most_byte; ++b) {
+        const bool widened = widened_5_bit(b);
+        table.at(b) = {widened, loses_5_bit_field(b),
+            static_cast<unsigned char>(widened ? widen_field(static_cast<int>(b >> 3U)) : b)};
+    }
+    return table;
+}();
+
+} // namespace
+
 unsigned bits_used(const unsigned char* bytes, std::size_t size)
 {
     unsigned bits = 0;
@@ -227,21 +249,24 @@ void fix_shifted(unsigned char* bytes, std::size_t size)
 void survey_5_bit(five_bit_survey& survey, const unsigned char* bytes, std::size_t size)
 {
     for (std::size_t at = 0; at < size; at += record_size) {
-        bool lowered = false;
-        for (std::size_t i = at; i < std::min(size, at + record_size); ++i) {
-            survey.all_widened = survey.all_widened && widened_5_bit(bytes[i]);
-            lowered = lowered || loses_5_bit_field(bytes[i]);
+        const std::size_t end = std::min(size, at + record_size);
+        // Without a branch a byte: on real colours, which of them are levels is no pattern to predict.
+        unsigned widened = 1;
+        unsigned lowered = 0;
+        for (std::size_t i = at; i < end; ++i) {
+            const five_bit_byte& b = five_bit_bytes[bytes[i]];
+            widened &= b.widened ? 1U : 0U;
+            lowered |= b.lowered ? 1U : 0U;
         }
-        survey.lowered += lowered ? 1 : 0;
+        survey.all_widened = survey.all_widened && widened != 0;
+        survey.lowered += lowered;
     }
 }
 
 void fix_5_bit(unsigned char* bytes, std::size_t size)
 {
     for (std::size_t i = 0; i < size; ++i) {
-        if (widened_5_bit(bytes[i])) {
-            bytes[i] = static_cast<unsigned char>(widen_field(bytes[i] >> 3U));
-        }
+        bytes[i] = five_bit_bytes[bytes[i]].mended;
     }
 }
 
